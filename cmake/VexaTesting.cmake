@@ -1,0 +1,60 @@
+# Tests: GoogleTest programs run under Wine through scripts/wine-run. Only the win64
+# tree runs them (these machines execute no 32-bit code); win32 builds them only.
+include(GoogleTest)
+
+set(VEXA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+if(VEXA_ARCH STREQUAL "win64")
+  set(VEXA_RUN_TESTS_DEFAULT ON)
+else()
+  set(VEXA_RUN_TESTS_DEFAULT OFF)
+endif()
+option(VEXA_RUN_TESTS "Register the tests with CTest (runs them under Wine)" ${VEXA_RUN_TESTS_DEFAULT})
+
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  ${PROJECT_SOURCE_DIR}/scripts/wine-run --prefix ${VEXA_WINEPREFIX})
+
+# Every test that states per-user state of the prefix (the VexaForWindows key, the
+# working folder in %TEMP%, Internet Settings) holds this lock.
+set(VEXA_USER_STATE_LOCK vexa_user_state)
+
+if(VEXA_RUN_TESTS)
+  add_test(NAME wine.server.start
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-server start --prefix ${VEXA_WINEPREFIX})
+  set_tests_properties(wine.server.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+  add_test(NAME wine.server.stop
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-server stop --prefix ${VEXA_WINEPREFIX})
+  set_tests_properties(wine.server.stop PROPERTIES FIXTURES_CLEANUP wine)
+endif()
+
+# A program of the Linux side (a test server) as a CTest fixture:
+#   vexa_add_service_fixture(NAME name START cmd... STOP cmd...)
+function(vexa_add_service_fixture)
+  cmake_parse_arguments(F "" "NAME" "START;STOP" ${ARGN})
+  if(NOT VEXA_RUN_TESTS)
+    return()
+  endif()
+  add_test(NAME ${F_NAME}.start COMMAND ${F_START})
+  set_tests_properties(${F_NAME}.start PROPERTIES FIXTURES_SETUP ${F_NAME} TIMEOUT 60)
+  add_test(NAME ${F_NAME}.stop COMMAND ${F_STOP})
+  set_tests_properties(${F_NAME}.stop PROPERTIES FIXTURES_CLEANUP ${F_NAME})
+endfunction()
+
+#   vexa_add_gtest(NAME name SOURCES ... [LIBS ...] [FIXTURES ...] [USER_STATE] [TIMEOUT s])
+# USER_STATE: the tests change per-user state of the prefix and take its lock.
+function(vexa_add_gtest)
+  cmake_parse_arguments(T "USER_STATE" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE vexa_product_options ${T_LIBS} deps::gtest_main)
+  target_precompile_headers(${T_NAME} REUSE_FROM vexa_pch)
+  if(NOT VEXA_RUN_TESTS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props FIXTURES_REQUIRED "wine;${T_FIXTURES}" TIMEOUT ${T_TIMEOUT})
+  if(T_USER_STATE)
+    list(APPEND props RESOURCE_LOCK ${VEXA_USER_STATE_LOCK})
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
