@@ -10,8 +10,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="     # no Mono or Gecko prompt
 # GBK as the ANSI code page: Wine takes it from the glibc locale. Set for Wine only
 # (bash itself would look the locale up before LOCPATH reaches its environment).
 export LOCPATH="$VEXA_CACHE/locale"
-wine_exec() { LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 exec "$WINE" "$@"; }
-wine_quiet() { LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 "$WINE" "$@" </dev/null >/dev/null 2>&1; }
+wine_exec() { exec env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 "$WINE" "$@"; }
+wine_quiet() { env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 "$WINE" "$@" </dev/null >/dev/null 2>&1; }
 # Wine's WinInet lets these override the registry's proxy settings.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
