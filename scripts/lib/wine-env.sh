@@ -15,25 +15,35 @@ wine_quiet() { env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 "$WINE" "$@" </dev/null >
 # Wine's WinInet lets these override the registry's proxy settings.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
-# Creates the prefix once: boot, Chinese font replacements, loopback settings.
+REG_FILES=("$VEXA_ROOT/scripts/wine/fonts.reg" "$VEXA_ROOT/tests/fixtures/loopback-settings.reg")
+
+# What the prefix must have imported: a digest of the registry files.
+wine_reg_digest() { { cat "${REG_FILES[@]}" 2>/dev/null || true; } | sha256sum | cut -c1-16; }
+
+# Creates the prefix once (boot, Chinese font replacements, loopback settings), and
+# imports the registry files again whenever they change.
 wine_prefix_ready() {
-  [ -f "$WINEPREFIX/.vexa-ready" ] && return 0
+  local digest; digest=$(wine_reg_digest)
+  [ "$(cat "$WINEPREFIX/.vexa-ready" 2>/dev/null)" = "$digest" ] && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    [ -f "$WINEPREFIX/.vexa-ready" ] && exit 0
+    [ "$(cat "$WINEPREFIX/.vexa-ready" 2>/dev/null)" = "$digest" ] && exit 0
     [ -d "$VEXA_CACHE/locale/zh_CN.UTF-8" ] || die "the zh_CN locale is missing: run scripts/bootstrap"
-    rm -rf "$WINEPREFIX"
-    wine_quiet wineboot -i
+    if [ ! -f "$WINEPREFIX/.vexa-ready" ]; then
+      rm -rf "$WINEPREFIX"
+      wine_quiet wineboot -i
+    fi
     local reg
-    for reg in "$VEXA_ROOT/scripts/wine/fonts.reg" "$VEXA_ROOT/tests/fixtures/loopback-settings.reg"; do
+    for reg in "${REG_FILES[@]}"; do
       [ -f "$reg" ] || continue
       # regedit wants UTF-16 for the Chinese names.
       iconv -f UTF-8 -t UTF-16 "$reg" > "$WINEPREFIX/drive_c/import.reg"
       wine_quiet regedit /S 'C:\import.reg'
       rm -f "$WINEPREFIX/drive_c/import.reg"
     done
+    # Let this server end: the warm one must be started afresh with its own stdio.
     "$WINESERVER" -w
-    touch "$WINEPREFIX/.vexa-ready"
+    echo "$digest" > "$WINEPREFIX/.vexa-ready"
   ) 9>"$WINEPREFIX.lock"
 }
