@@ -52,9 +52,17 @@ function(vexa_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(props FIXTURES_REQUIRED "wine;${T_FIXTURES}" TIMEOUT ${T_TIMEOUT})
+  set(props TIMEOUT ${T_TIMEOUT})
   if(T_USER_STATE)
     list(APPEND props RESOURCE_LOCK ${VEXA_USER_STATE_LOCK})
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_LIST ${T_NAME}_TESTS PROPERTIES ${props})
+  # A list does not survive the discovery script's arguments: the fixtures are set by an
+  # include file of our own that CTest reads after the discovered tests.
+  set(fixtures_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_fixtures.cmake)
+  file(WRITE ${fixtures_file}
+    "foreach(t IN LISTS ${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED \"wine;${T_FIXTURES}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${fixtures_file})
 endfunction()

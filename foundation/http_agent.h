@@ -1,0 +1,34 @@
+#pragma once
+#include <windows.h>
+#include <wininet.h>
+#include <string>
+
+// Plain-HTTP GET through WinInet with the system's preconfigured proxy settings: file
+// downloads and the connectivity probe. Success only with status 200 and a complete
+// read. One thread uses an object at a time.
+class HttpAgent {
+public:
+    HttpAgent() = default;
+    virtual ~HttpAgent();
+    HttpAgent(const HttpAgent&) = delete;
+    HttpAgent& operator=(const HttpAgent&) = delete;
+
+    // The whole body to the file (ANSI path, truncated if it exists). A failure after the
+    // file was created leaves what was written; a failure before leaves no file.
+    bool DownloadToFile(const std::string& url, const std::string& filePath);
+    // The body appended to `text`, each chunk cut at its first zero byte.
+    bool DownloadToString(const std::string& url, std::string& text);
+
+    bool OpenRequest(int timeoutSeconds, const std::string& url);
+    bool SendRequest(int timeoutSeconds);
+    bool ReadToFile(int timeoutSeconds, const std::string& filePath);
+    bool ReadToString(int timeoutSeconds, std::string& text);
+    void Close();
+
+private:
+    std::string url;
+    HINTERNET session = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
+    int timeoutSeconds = 6;
+};
