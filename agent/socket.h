@@ -1,0 +1,39 @@
+#pragma once
+#include <winsock2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "agent/net_address.h"
+
+// One owned Winsock socket.
+class Socket {
+public:
+    Socket() = default;
+    explicit Socket(SOCKET handle) : handle(handle) {}
+    ~Socket() { Close(); }
+    Socket(Socket&& other) noexcept : handle(other.handle) { other.handle = INVALID_SOCKET; }
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    SOCKET Get() const { return handle; }
+    bool Valid() const { return handle != INVALID_SOCKET; }
+    void Close();
+
+private:
+    SOCKET handle = INVALID_SOCKET;
+};
+
+// Sends every byte; false on an error.
+bool SendAll(SOCKET socket, const void* data, size_t length);
+
+// Connects to the destination (a name is resolved here), waiting at most `timeoutMs`.
+// On failure `error` is a short text with the socket error code.
+Socket ConnectTo(const NetAddress& destination, unsigned timeoutMs, std::string& error);
+
+// A listening socket on 127.0.0.1:port; invalid with `error` on failure.
+Socket ListenLoopback(uint16_t port, std::string& error);
+
+void SetNoDelay(SOCKET socket);

@@ -1,0 +1,269 @@
+"""Pieces of the agent's integration tests: the client's side of the link, the agent process
+under Wine, a local HTTP origin and curl. Everything listens on and talks to 127.0.0.1 only."""
+import base64
+import http.server
+import json
+import os
+import shutil
+import socket
+import socketserver
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+
+from Cryptodome.Cipher import DES
+
+TEXT_CIPHER_KEY = b"kxeb2035"  # the text-cipher key and IV of a prefix without overrides
+
+
+def encode_server_line(line: str) -> str:
+    plain = line.encode("ascii")
+    pad = 8 - len(plain) % 8
+    cipher = DES.new(TEXT_CIPHER_KEY, DES.MODE_CBC, iv=TEXT_CIPHER_KEY).encrypt(plain + bytes([pad]) * pad)
+    return base64.b64encode(cipher).decode("ascii")
+
+
+def pack(packtype: str, content: str) -> bytes:
+    return ('{"Flag":"xvorpipepack","Packtype":"%s","Packcontent":"%s"}' % (packtype, content)).encode("ascii")
+
+
+def frame(payload: bytes) -> bytes:
+    return struct.pack("<i", len(payload)) + payload
+
+
+class LinkServer:
+    """Plays the client: listens for the agent, sends packs, collects its reports."""
+
+    def __init__(self, port):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(1)
+        self.port = port
+        self.conn = None
+        self.reports = []          # decoded JSON objects, in arrival order
+        self.raw = []              # payload texts
+        self.closed = False
+        self.cond = threading.Condition()
+
+    def accept(self, timeout=30):
+        self.listener.settimeout(timeout)
+        self.conn, _ = self.listener.accept()
+        self.conn.settimeout(None)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        buffer = b""
+        try:
+            while True:
+                data = self.conn.recv(65536)
+                if not data:
+                    break
+                buffer += data
+                while len(buffer) >= 4:
+                    (length,) = struct.unpack("<i", buffer[:4])
+                    if len(buffer) < 4 + length:
+                        break
+                    payload, buffer = buffer[4:4 + length], buffer[4 + length:]
+                    with self.cond:
+                        self.raw.append(payload.decode("ascii"))
+                        self.reports.append(json.loads(payload))
+                        self.cond.notify_all()
+        except OSError:
+            pass
+        with self.cond:
+            self.closed = True
+            self.cond.notify_all()
+
+    def send_raw(self, data: bytes):
+        self.conn.sendall(data)
+
+    def send(self, packtype, content):
+        self.send_raw(frame(pack(packtype, content)))
+
+    def send_server(self, host, port, cipher, password, local_port, rule_mode):
+        line = "%s %s %s %s %d %s" % (host, port, cipher, password, local_port, "1" if rule_mode else "0")
+        self.send("1", encode_server_line(line))
+
+    def wait_for(self, predicate, timeout=15):
+        """The first report from now on that satisfies `predicate`, or None."""
+        deadline = time.time() + timeout
+        with self.cond:
+            start = len(self.reports)
+            while True:
+                for report in self.reports[start:]:
+                    if predicate(report):
+                        return report
+                start = len(self.reports)
+                remaining = deadline - time.time()
+                if remaining <= 0 or self.closed:
+                    return None
+                self.cond.wait(remaining)
+
+    def wait_status(self, status, timeout=15):
+        return self.wait_for(lambda r: r.get("Type") == "status" and r.get("Status") == status, timeout)
+
+    def traffic_totals(self):
+        with self.cond:
+            sent = sum(r["SendTraffic"] for r in self.reports if r.get("Type") == "traffic")
+            received = sum(r["RecvTraffic"] for r in self.reports if r.get("Type") == "traffic")
+        return sent, received
+
+    def url_records(self):
+        with self.cond:
+            return [rec for r in self.reports if r.get("Packtype") == "1" for rec in r["Records"]]
+
+    def close(self):
+        for s in (self.conn, self.listener):
+            if s is not None:
+                try:
+                    s.close()
+                except OSError:
+                    pass
+
+
+class AgentProcess:
+    """A copy of vpnagent.exe in a fresh working folder with its profile, run under Wine."""
+
+    def __init__(self, config, link_port, profile_text):
+        self.config = config
+        self.folder = tempfile.mkdtemp(prefix="vpnagent-test-")
+        shutil.copy(config.agent, os.path.join(self.folder, "vpnagent.exe"))
+        profile = profile_text.replace("localport = 49152", "localport = %d" % link_port)
+        with open(os.path.join(self.folder, "vpnagent.conf"), "w", newline="\r\n") as f:
+            f.write(profile)
+        env = dict(os.environ)
+        for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"):
+            env.pop(name, None)
+        self.process = subprocess.Popen(
+            [config.wine_run, "--prefix", config.prefix, os.path.join(self.folder, "vpnagent.exe")],
+            cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+
+    def log_text(self):
+        text = ""
+        for name in sorted(os.listdir(self.folder)):
+            if name.startswith("vpnagent-") and name.endswith(".log"):
+                with open(os.path.join(self.folder, name), "rb") as f:
+                    text += f.read().decode("latin-1")
+        return text
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def payload_bytes(size: int, seed: int = 7) -> bytes:
+    """Deterministic, incompressible-looking content of a given size."""
+    block = bytes((i * 131 + seed * 17 + (i >> 8) * 7) & 0xFF for i in range(65536))
+    return (block * (size // len(block) + 1))[:size]
+
+
+class _CountingReader:
+    def __init__(self, inner, server):
+        self.inner = inner
+        self.server = server
+
+    def _count(self, data):
+        with self.server.lock:
+            self.server.bytes_in += len(data)
+        return data
+
+    def readline(self, *args):
+        return self._count(self.inner.readline(*args))
+
+    def read(self, *args):
+        return self._count(self.inner.read(*args))
+
+    def __getattr__(self, name):
+        return getattr(self.inner, name)
+
+
+class _OriginHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def setup(self):
+        super().setup()
+        self.rfile = _CountingReader(self.rfile, self.server)
+
+    def log_message(self, *args):
+        pass
+
+    def _answer(self, body: bytes, content_type="application/octet-stream"):
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        with self.server.lock:
+            self.server.requests.append((self.command, self.path, dict(self.headers.items())))
+        if self.path.startswith("/file/"):
+            self._answer(payload_bytes(int(self.path[len("/file/"):])))
+        else:
+            info = {"method": self.command, "path": self.path, "headers": dict(self.headers.items())}
+            self._answer(json.dumps(info).encode(), "application/json")
+
+    def do_POST(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            body = b""
+            while True:
+                size = int(self.rfile.readline().split(b";")[0], 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    break
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        else:
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        with self.server.lock:
+            self.server.requests.append((self.command, self.path, dict(self.headers.items())))
+        self._answer(body)
+
+
+class Origin(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    """A web server on 127.0.0.1: /file/N gives N known bytes, anything else describes the
+    request as JSON, POST echoes the body. It counts the request bytes it reads."""
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, port):
+        super().__init__(("127.0.0.1", port), _OriginHandler)
+        self.lock = threading.Lock()
+        self.requests = []
+        self.bytes_in = 0
+        threading.Thread(target=self.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.shutdown()
+        self.server_close()
+
+
+def curl(*args, timeout=60):
+    """Native curl; returns (exit code, body bytes, the -w text on stderr)."""
+    env = {"PATH": "/usr/bin:/bin"}
+    command = ["/usr/bin/curl", "-sS", "--noproxy", "", "-o", "-", "--max-time", str(timeout)] + list(args)
+    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=timeout + 10)
+    return result.returncode, result.stdout, result.stderr.decode("latin-1")
+
+
+def wait_port_closed(port, timeout=10):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        except OSError:
+            return True
+        time.sleep(0.1)
+    return False
