@@ -1,0 +1,59 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "client/vpn_task_handler.h"
+
+class IConnectionEvents;
+class IDataStore;
+class IVpnTaskManager;
+
+// The cache load at start-up, on the cache worker: URL configuration, user and device
+// code from the cache, then WM_CACHE_LOADED (1, 0) whatever the loads gave.
+class LoadCacheManager : public vpnTaskHandler {
+public:
+    LoadCacheManager(IDataStore* store, IVpnTaskManager* manager);
+    void Start();
+    bool OnTaskEmpty(XTask* task) override;
+};
+
+// Saves one record to the cache: 0 URL configuration, 1 user, 2 device code.
+class SaveCacheManager : public vpnTaskHandler {
+public:
+    SaveCacheManager(IDataStore* store, IVpnTaskManager* manager);
+    void Start(int32_t kind);
+    bool OnTaskEmpty(XTask* task) override;
+    bool OnTaskFailed(XTask* task) override;
+};
+
+// Pings one server of the stored list; the outcome lands in its ping state. Nothing is
+// started, and false returned, when that server is not in the list or has a ping queued.
+class ServerPingManager : public vpnTaskHandler {
+public:
+    ServerPingManager(IDataStore* store, IVpnTaskManager* manager);
+    bool Start(const std::string& groupId, const std::string& host);
+    bool OnTaskEmpty(XTask* task) override;
+};
+
+// The connectivity check through the local proxy; its verdict goes to the connection.
+class SsCheckManager : public vpnTaskHandler {
+public:
+    SsCheckManager(IDataStore* store, IVpnTaskManager* manager);
+    void Start();
+    bool OnTaskSucceeded(XTask* task) override;
+    bool OnTaskFailed(XTask* task) override;
+    bool OnTaskEmpty(XTask* task) override;
+
+    void SetConnectionEvents(IConnectionEvents* events) { connectionEvents = events; }
+
+private:
+    std::atomic<IConnectionEvents*> connectionEvents{nullptr};
+};
+
+// Does nothing beyond running its task.
+class SsResetServerManager : public vpnTaskHandler {
+public:
+    SsResetServerManager(IDataStore* store, IVpnTaskManager* manager);
+    void Start(int32_t number);
+};

@@ -1,0 +1,111 @@
+#include "client/login_json_parser.h"
+
+#include "client/answer_rules.h"
+#include "client/json_reader.h"
+#include "foundation/random_value.h"
+
+const char* const kUnreadableAnswerText = "解析失敗，請聯系客服";
+
+namespace {
+
+void ReadUser(const JsonValue& info, User& user) {
+    user.SetUserName(DecryptResponseValue(info["userid"].AsText()));
+    user.SetPassword(DecryptResponseValue(info["password"].AsText()));
+    user.SetPlanId(info["srvid"].AsText());
+    user.SetPlanName(DecodeEscapes(info["srvname"].AsText()));
+    user.SetEnabled(info["enableuser"].AsInt32());
+    user.SetStartTime(info["startime"].AsText());
+    user.SetExpiration(info["expiration"].AsText());
+    user.SetLimitExpiration(info["limitexpiration"].AsText());
+    user.SetSessionId(info["sessionid"].AsText());
+    user.SetDns(info["dns"].AsText());
+    user.SetDownLimit(info["downlimit"].AsText());
+    user.SetAvailable(info["availabletraffic"].AsInt64());
+    user.SetVersionEvaluation(info["version_evaluation"].AsInt32());
+    user.SetVip(info["isvip"].AsText() == "1" ? 1 : 0);
+}
+
+SServer ReadServer(const JsonValue& nas, const std::string& checkConn) {
+    SServer server;
+    server.SetId(nas["id"].AsText());
+    server.SetShortName(nas["shortname"].AsText());
+    const std::string rawHost = nas["nasname"].AsText();
+    const std::string rawPorts = nas["ports"].AsText();
+    const std::string rawSecret = nas["secret"].AsText();
+    const std::string rawPassword = nas["starospassword"].AsText();
+    const std::string rawLocalPort = nas["local_port"].AsText();
+    server.SetHost(DecryptResponseValue(rawHost));
+    server.SetPorts(DecryptResponseValue(rawPorts));
+    server.SetSecret(DecryptResponseValue(rawSecret));
+    server.SetStarosPassword(DecryptResponseValue(rawPassword));
+    server.SetLocalPort(DecryptResponseValue(rawLocalPort));
+    server.SetSsrProtocol(nas["ssrProtocol"].AsText());
+    server.SetSsrObfs(nas["ssrObfs"].AsText());
+    server.SetSsrObfsParam(nas["ssrObfsParam"].AsText());
+    server.SetCheckConn(checkConn);
+    server.SetRawNasName(rawHost);
+    server.SetRawPorts(rawPorts);
+    server.SetRawSecret(rawSecret);
+    server.SetRawStarosPassword(rawPassword);
+    server.SetRawLocalPort(rawLocalPort);
+    server.SetValid(true);
+    return server;
+}
+
+// False for a group without servers, which is left out.
+bool ReadGroup(const JsonValue& element, ServerGroupA& group) {
+    group.SetVip(element["vip"].AsText());
+    group.SetGroupId(element["groupid"].AsText());
+    group.SetImageUrl(element["image"].AsText());
+    group.SetGroupName(DecodeEscapes(element["groupname"].AsText()));
+    group.SetSsr(element["ssr"].AsText());
+    const std::string checkConn = element["ischeckconn"].AsText();
+    group.SetCheckConn(checkConn);
+
+    std::vector<SServer> candidates;
+    const JsonValue nas = element["nas"];
+    for (size_t i = 0; i < nas.Size(); ++i) candidates.push_back(ReadServer(nas.At(i), checkConn));
+    if (candidates.empty()) return false;
+    if (candidates.size() == 1) {
+        group.SetServer(candidates.front());
+    } else {
+        RandomValue random;
+        group.SetServer(candidates[random.Random(static_cast<int>(candidates.size()))]);
+    }
+    group.SetValid(true);
+    return true;
+}
+
+}  // namespace
+
+bool LoginJsonParser::Parse(const std::string& answer, User* user, std::vector<ServerGroupA>& groups,
+                            ErrorInfo* error) {
+    error->SetKind(ErrorKindLogin);
+    try {
+        JsonValue root;
+        if (!ReadJsonObject(answer, root)) {
+            error->SetCode(0);
+            error->SetMessage(kUnreadableAnswerText);
+            error->SetSuccess(false);
+            return false;
+        }
+        if (root["status"].AsInt32() == 0) {
+            error->SetCode(0);
+            error->SetMessage(DecodeEscapes(root["errorcode"].AsText()));
+            error->SetSuccess(false);
+            return false;
+        }
+        ReadUser(root["info"], *user);
+        const JsonValue list = root["servergroup"];
+        for (size_t i = 0; i < list.Size(); ++i) {
+            ServerGroupA group;
+            if (ReadGroup(list.At(i), group)) groups.push_back(group);
+        }
+        return true;
+    } catch (...) {
+        error->SetCode(0);
+        error->SetMessage(kUnreadableAnswerText);
+        error->SetSuccess(false);
+        return false;
+    }
+}

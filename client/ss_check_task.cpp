@@ -1,0 +1,58 @@
+#include "client/ss_check_task.h"
+
+#include "foundation/http_agent.h"
+#include "model/configure.h"
+
+std::atomic<int> ProbeState::alive{0};
+
+ProbeState::ProbeState() : event(CreateEventW(nullptr, FALSE, FALSE, nullptr)) { ++alive; }
+
+ProbeState::~ProbeState() {
+    if (event != nullptr) CloseHandle(event);
+    --alive;
+}
+
+namespace {
+
+DWORD WINAPI ProbeThread(void* argument) {
+    std::shared_ptr<ProbeState> state = std::move(*static_cast<std::shared_ptr<ProbeState>*>(argument));
+    delete static_cast<std::shared_ptr<ProbeState>*>(argument);
+    try {
+        HttpAgent agent;
+        std::string page;
+        state->result = agent.DownloadToString(state->url, page) ? 1 : 0;
+        SetEvent(state->event);
+    } catch (...) {
+    }
+    return 0;
+}
+
+struct ThreadHandle {
+    HANDLE handle;
+    ~ThreadHandle() {
+        if (handle != nullptr) CloseHandle(handle);
+    }
+};
+
+}  // namespace
+
+SsCheckTask::SsCheckTask() : probe(std::make_shared<ProbeState>()) {}
+
+bool SsCheckTask::Run() {
+    if (probe->event == nullptr) return false;
+    probe->url = Configure::GetInstance()->GetVpnConfig()->GetProbeUrl();
+    probe->result = 0;
+    ResetEvent(probe->event);
+
+    auto* shared = new std::shared_ptr<ProbeState>(probe);
+    ThreadHandle thread{CreateThread(nullptr, 0, &ProbeThread, shared, 0, nullptr)};
+    if (thread.handle == nullptr) {
+        delete shared;
+        return false;
+    }
+    if (WaitForSingleObject(probe->event, waitMs) != WAIT_OBJECT_0) {
+        OutputDebugStringA("WAIT_TIMEOUT");
+        return false;
+    }
+    return probe->result != 0;
+}

@@ -1,0 +1,108 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "client/task_runners.h"
+#include "client/vpn_task_manager.h"
+#include "foundation/message_sender.h"
+#include "foundation/mutex.h"
+#include "model/data_user.h"
+
+class AccountLoginManager;
+class BuyServiceManager;
+class ChangePasswordManager;
+class CheckUserManager;
+class DeviceRegisterManager;
+class DownloadFileManager;
+class ForgetPasswordManager;
+class GetBuyRecordManager;
+class GetNoticeManager;
+class GetServiceListManager;
+class GetUrlManager;
+class IConnectionEvents;
+class IDataStore;
+class LoadCacheManager;
+class NotifyConnectManager;
+class NotifyDisconnectManager;
+class RefreshUserDataHandler;
+class SaveCacheManager;
+class ServerPingManager;
+class SsCheckManager;
+class SsResetServerManager;
+class UpdateTrafficManager;
+class XUrlRecord;
+
+// The single entry to the service client: owns one handler of each request kind (two for
+// the address service) and the fourteen workers, and starts every request without waiting
+// for it. Outcomes come back as window messages and as records in the data store.
+class TaskManager : public MessageSender, public TaskRunnerManager, public IVpnTaskManager, public DataUser {
+public:
+    explicit TaskManager(IDataStore* store);
+    // Stops and joins the workers first, so no report slot runs afterwards.
+    ~TaskManager() override;
+    TaskManager(const TaskManager&) = delete;
+    TaskManager& operator=(const TaskManager&) = delete;
+
+    // Gives every handler this manager's window.
+    void PropagateTarget() override;
+    // Where the connectivity check's verdict and the account check's disconnect go; none
+    // until the connection layer sets it.
+    void SetConnectionEvents(IConnectionEvents* events);
+
+    // IVpnTaskManager
+    bool GetUrl() override;
+    bool RegisterDevice(const std::string& keychain) override;
+    bool ChangePassword(const std::string& oldPassword, const std::string& newPassword) override;
+    bool Login(const std::string& account, const std::string& password) override;
+    bool RefreshLogin() override;
+    bool GetNotice() override;
+    bool GetServiceList() override;
+    bool GetBuyRecords() override;
+    bool BuyService(const std::string& serviceId) override;
+    bool NotifyConnect(const std::string& serverAddress) override;
+    bool NotifyDisconnect() override;
+    bool UpdateTraffic() override;
+    bool CheckUser() override;
+
+    virtual void Noop() {}
+    // The server of that group and host in the stored list; false when it is not there or
+    // a ping of it is queued already.
+    virtual bool StartServerPing(const std::string& groupId, const std::string& host);
+    virtual bool SaveUserCache();
+    virtual bool SaveUrlCache();
+    virtual bool LoadCache();
+    virtual bool DownloadFile(const std::string& url, const std::string& finalPath, const std::string& tempPath);
+    virtual bool ResetSServer(int32_t number);
+    virtual bool StartSsCheck();
+    // Nothing is sent and the record is not kept; false before a valid sign-in.
+    virtual bool ReportUrlRecord(const std::string& host, const XUrlRecord& record);
+    virtual bool AlwaysTrue() { return true; }
+    virtual bool ForgetPassword(const std::string& keychain);
+
+private:
+    std::unique_ptr<ServerPingManager> serverPingManager;
+    std::unique_ptr<GetUrlManager> getUrlManager;
+    std::unique_ptr<GetUrlManager> getBackupUrlManager;
+    std::unique_ptr<AccountLoginManager> accountLoginManager;
+    std::unique_ptr<DeviceRegisterManager> deviceRegisterManager;
+    std::unique_ptr<ChangePasswordManager> changePasswordManager;
+    std::unique_ptr<GetNoticeManager> getNoticeManager;
+    std::unique_ptr<GetServiceListManager> getServiceListManager;
+    std::unique_ptr<BuyServiceManager> buyServiceManager;
+    std::unique_ptr<RefreshUserDataHandler> refreshUserDataHandler;
+    std::unique_ptr<GetBuyRecordManager> getBuyRecordManager;
+    std::unique_ptr<SaveCacheManager> saveCacheManager;
+    std::unique_ptr<LoadCacheManager> loadCacheManager;
+    std::unique_ptr<DownloadFileManager> downloadFileManager;
+    std::unique_ptr<SsResetServerManager> ssResetServerManager;
+    std::unique_ptr<CheckUserManager> checkUserManager;
+    std::unique_ptr<SsCheckManager> ssCheckManager;
+    std::unique_ptr<NotifyConnectManager> notifyConnectManager;
+    std::unique_ptr<NotifyDisconnectManager> notifyDisconnectManager;
+    std::unique_ptr<UpdateTrafficManager> updateTrafficManager;
+    std::unique_ptr<ForgetPasswordManager> forgetPasswordManager;
+
+    // Held around the re-login start only.
+    mutex lock;
+};

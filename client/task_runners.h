@@ -1,0 +1,41 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+class TaskRunner;
+class XTask;
+
+// The fourteen named workers of the process, created by the task manager.
+class TaskRunnerManager {
+public:
+    virtual ~TaskRunnerManager() = default;
+
+    static constexpr int kRunnerCount = 14;
+    static constexpr int kVpnRunner = 0;
+    static constexpr int kWebRunner = 1;
+    static constexpr int kDownRunner = 2;
+    static constexpr int kCacheRunner = 3;
+    static constexpr int kMasterRunner = 4;
+    static constexpr int kLogRunner = 5;
+    static constexpr int kFirstPoolRunner = 6;
+    static constexpr int kLastPoolRunner = 13;
+
+    static TaskRunner* runners[kRunnerCount];
+    // The pool runner that gets a task when all eight are busy.
+    static std::atomic<int32_t> poolCursor;
+};
+
+void CreateTaskRunners();
+// Ends pauses taken with PauseWhileRunning first, then stops and joins every runner.
+void DestroyTaskRunners();
+// A pause on a worker that the runners' destruction cuts short: false when it was.
+bool PauseWhileRunning(unsigned long milliseconds);
+
+// Each hands the task to one runner, which owns it from then on. With no runners (none
+// created, or destroyed already) the task is deleted unrun.
+void PostTaskToVpnRunner(XTask* task);
+void PostTaskToWebRunner(XTask* task);
+void PostTaskToCacheRunner(XTask* task);
+// The first idle pool runner in index order; when all are busy, the one at the cursor,
+// which then moves on.
+void PostTaskToPool(XTask* task);

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "foundation/xtask.h"
+
+class vpnTaskHandler;
+
+// Failure texts of a request, as the user sees them.
+extern const char* const kNetworkErrorText;    // "網絡錯誤"
+extern const char* const kNetworkTimeoutText;  // "網絡超時"
+// The code every failed request carries (libcurl's time-out code).
+constexpr int32_t kRequestFailedCode = 28;
+
+// A task that performs one HTTP GET against the service and reports to its listener:
+// failed, succeeded with a text, or succeeded without one.
+class webTask : public XTask {
+public:
+    webTask() = default;
+
+    // Builds the URL on the worker and fetches it. Signals the completion event on every
+    // way out.
+    bool Run() override;
+    // Calls exactly one of the listener's report slots.
+    void AfterRun() override;
+    // The run threw: reported as a failed request, like any other.
+    void OnRunException() override;
+
+    // True when the service's base URL is known; request tasks add their own inputs.
+    virtual bool IsReady();
+    // The request URL, or empty text when the task is not ready.
+    virtual std::string BuildUrl();
+
+    // False when the response is empty.
+    bool GetResponse(std::string& out) const;
+    void SetListener(vpnTaskHandler* handler) { listener = handler; }
+
+    std::string url;
+    std::string baseUrl;
+    std::string response;
+    vpnTaskHandler* listener = nullptr;
+    int32_t code = 0;
+
+protected:
+    // Fails the task with `text`, signalling the completion event; returns false.
+    bool Fail(const std::string& text);
+};
