@@ -62,7 +62,8 @@ private:
 
     std::unique_ptr<Upstream> Open(const NetAddress& destination, Policy policy) {
         std::string error;
-        auto upstream = OpenUpstream(destination, policy, state->server, context.registry, context.traffic, error);
+        auto upstream = OpenUpstream(destination, policy, state->server, context.registry, context.traffic,
+                                     context.pool, error);
         if (!upstream) {
             std::string line = PolicyName(policy);
             line += " connection failed: ";

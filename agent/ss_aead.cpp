@@ -41,12 +41,12 @@ std::vector<uint8_t> SessionSubkey(const std::vector<uint8_t>& masterKey, const 
     return subkey;
 }
 
-struct AeadCipher::Context {
+struct AeadKey::Context {
     mbedtls_chachapoly_context chachapoly;
     mbedtls_gcm_context gcm;
 };
 
-AeadCipher::AeadCipher(AeadKind kindOf, const std::vector<uint8_t>& subkey)
+AeadKey::AeadKey(AeadKind kindOf, const std::vector<uint8_t>& subkey)
     : kind(kindOf), context(std::make_unique<Context>()) {
     if (kind == AeadKind::ChaCha20Poly1305) {
         mbedtls_chachapoly_init(&context->chachapoly);
@@ -58,27 +58,21 @@ AeadCipher::AeadCipher(AeadKind kindOf, const std::vector<uint8_t>& subkey)
     }
 }
 
-AeadCipher::~AeadCipher() {
+AeadKey::~AeadKey() {
     if (kind == AeadKind::ChaCha20Poly1305) mbedtls_chachapoly_free(&context->chachapoly);
     else mbedtls_gcm_free(&context->gcm);
 }
 
-void AeadCipher::Advance() {
-    for (uint8_t& byte : nonce)
-        if (++byte != 0) break;
-}
-
-void AeadCipher::Seal(const uint8_t* in, size_t length, uint8_t* out) {
+void AeadKey::Seal(const uint8_t* nonce, const uint8_t* in, size_t length, uint8_t* out) {
     if (kind == AeadKind::ChaCha20Poly1305) {
         mbedtls_chachapoly_encrypt_and_tag(&context->chachapoly, length, nonce, nullptr, 0, in, out, out + length);
     } else {
         mbedtls_gcm_crypt_and_tag(&context->gcm, MBEDTLS_GCM_ENCRYPT, length, nonce, kNonceSize, nullptr, 0, in,
                                   out, kTagSize, out + length);
     }
-    Advance();
 }
 
-bool AeadCipher::Open(const uint8_t* in, size_t length, uint8_t* out) {
+bool AeadKey::Open(const uint8_t* nonce, const uint8_t* in, size_t length, uint8_t* out) {
     int result;
     if (kind == AeadKind::ChaCha20Poly1305) {
         result = mbedtls_chachapoly_auth_decrypt(&context->chachapoly, length, nonce, nullptr, 0, in + length, in,
@@ -87,8 +81,28 @@ bool AeadCipher::Open(const uint8_t* in, size_t length, uint8_t* out) {
         result = mbedtls_gcm_auth_decrypt(&context->gcm, length, nonce, kNonceSize, nullptr, 0, in + length,
                                           kTagSize, in, out);
     }
-    Advance();
     return result == 0;
+}
+
+void AeadCipher::Advance() {
+    for (uint8_t& byte : nonce)
+        if (++byte != 0) break;
+}
+
+void AeadCipher::Seal(const uint8_t* in, size_t length, uint8_t* out) {
+    key.Seal(nonce, in, length, out);
+    Advance();
+}
+
+bool AeadCipher::Open(const uint8_t* in, size_t length, uint8_t* out) {
+    const bool opened = key.Open(nonce, in, length, out);
+    Advance();
+    return opened;
+}
+
+void AeadCipher::TakeNonce(uint8_t* out) {
+    std::memcpy(out, nonce, kNonceSize);
+    Advance();
 }
 
 }  // namespace ss

@@ -29,47 +29,37 @@ void StreamSealer::Seal(const uint8_t* data, size_t length, std::vector<uint8_t>
     }
 }
 
-StreamOpener::StreamOpener(const CipherSpec& cipherSpec, const std::vector<uint8_t>& key)
-    : spec(cipherSpec), masterKey(key) {}
+StreamOpener::StreamOpener(const CipherSpec& spec, const std::vector<uint8_t>& masterKey)
+    : scanner(spec, masterKey) {}
 
 bool StreamOpener::Open(const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
     if (failed) return false;
-    pending.insert(pending.end(), data, data + length);
-    size_t at = 0;
-    if (!cipher) {
-        if (pending.size() < spec.keySize) return true;
-        cipher = std::make_unique<AeadCipher>(spec.kind, SessionSubkey(masterKey, pending.data(), spec.keySize));
-        at = spec.keySize;
+    // Bytes left from before go first; otherwise the new bytes are read where they are.
+    const bool carried = !pending.empty();
+    if (carried) {
+        pending.insert(pending.end(), data, data + length);
+        data = pending.data();
+        length = pending.size();
     }
-    while (true) {
-        const size_t available = pending.size() - at;
-        if (payloadLength == 0) {
-            if (available < 2 + kTagSize) break;
-            uint8_t size[2];
-            if (!cipher->Open(pending.data() + at, 2, size)) {
-                failed = true;
-                return false;
-            }
-            payloadLength = static_cast<size_t>(size[0] << 8 | size[1]) & 0xFFFF;
-            if (payloadLength == 0 || payloadLength > kMaxPayload) {
-                failed = true;
-                return false;
-            }
-            at += 2 + kTagSize;
-        } else {
-            if (available < payloadLength + kTagSize) break;
-            const size_t end = out.size();
-            out.resize(end + payloadLength);
-            if (!cipher->Open(pending.data() + at, payloadLength, out.data() + end)) {
-                out.resize(end);
-                failed = true;
-                return false;
-            }
-            at += payloadLength + kTagSize;
-            payloadLength = 0;
+    chunks.clear();
+    const size_t start = out.size();
+    size_t end = start;
+    size_t used = 0;
+    if (!scanner.Scan(data, length, used, chunks, end)) {
+        failed = true;
+        return false;
+    }
+    if (!chunks.empty()) {
+        if (!key) key = std::make_unique<AeadKey>(scanner.Kind(), scanner.Subkey());
+        out.resize(end);
+        if (!OpenChunks(*key, data, chunks.data(), chunks.size(), out.data())) {
+            out.resize(start);
+            failed = true;
+            return false;
         }
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+    if (carried) pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    else pending.assign(data + used, data + length);
     return true;
 }
 

@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "agent/ss_aead.h"
+#include "agent/ss_chunks.h"
 
 // The Shadowsocks AEAD stream: the salt, then chunks of a sealed 2-byte length and a
 // sealed payload of at most 0x3FFF bytes.
 namespace ss {
-
-constexpr size_t kMaxPayload = 0x3FFF;
 
 class StreamSealer {
 public:
@@ -34,12 +33,16 @@ public:
     // not verify or a length exceeds 0x3FFF: the stream is then dead for good.
     bool Open(const uint8_t* data, size_t length, std::vector<uint8_t>& out);
 
+    // The framing state and the bytes not yet taken, for a reader that carries on with the
+    // stream in place of this one.
+    ChunkScanner& Scanner() { return scanner; }
+    std::vector<uint8_t>& Pending() { return pending; }
+
 private:
-    CipherSpec spec;
-    std::vector<uint8_t> masterKey;
-    std::unique_ptr<AeadCipher> cipher;  // once the salt is in
+    ChunkScanner scanner;
+    std::unique_ptr<AeadKey> key;  // once the first payload is in
     std::vector<uint8_t> pending;
-    size_t payloadLength = 0;  // of the chunk whose length was read; 0 while reading a length
+    std::vector<PayloadChunk> chunks;
     bool failed = false;
 };
 

@@ -6,6 +6,8 @@
 
 namespace {
 constexpr unsigned kConnectTimeoutMs = 10000;
+// Bytes back from the server after which a connection counts as a download.
+constexpr int64_t kPipelineAfter = 1024 * 1024;
 }
 
 Upstream::Upstream(Socket connected, SocketRegistry& registry)
@@ -30,12 +32,20 @@ Upstream::Read DirectUpstream::Receive(const uint8_t*& data, size_t& length) {
 
 ShadowsocksUpstream::ShadowsocksUpstream(Socket connected, SocketRegistry& registry, const ServerSettings& server,
                                          const std::vector<uint8_t>& salt, const NetAddress& destination,
-                                         TrafficCounter& counter)
+                                         TrafficCounter& counter, WorkerPool& workers)
     : Upstream(std::move(connected), registry),
       sealer(server.spec, server.masterKey, salt),
       opener(server.spec, server.masterKey),
+      pool(workers),
       header(ShadowsocksAddressHeader(destination)),
       traffic(counter) {}
+
+ShadowsocksUpstream::~ShadowsocksUpstream() {
+    if (pipeline) {
+        Abort();
+        pipeline.reset();
+    }
+}
 
 bool ShadowsocksUpstream::Send(const uint8_t* data, size_t length) {
     sealed.clear();
@@ -57,6 +67,22 @@ bool ShadowsocksUpstream::Send(const uint8_t* data, size_t length) {
 }
 
 Upstream::Read ShadowsocksUpstream::Receive(const uint8_t*& data, size_t& length) {
+    if (!pipeline && receivedHere >= kPipelineAfter) {
+        pipeline = std::make_unique<DownloadPipeline>(socket.Get(), opener.Scanner(), std::move(opener.Pending()));
+        if (!pipeline->Start(pool)) return Read::Failed;
+    }
+    if (!pipeline) return ReceiveHere(data, length);
+    switch (pipeline->Take(data, length)) {
+    case DownloadPipeline::Next::Data: break;
+    case DownloadPipeline::Next::End: return Read::End;
+    case DownloadPipeline::Next::Failed: return Read::Failed;
+    case DownloadPipeline::Next::Forged: return Read::Forged;
+    }
+    traffic.received += static_cast<int64_t>(length);
+    return Read::Data;
+}
+
+Upstream::Read ShadowsocksUpstream::ReceiveHere(const uint8_t*& data, size_t& length) {
     plain.clear();
     while (plain.empty()) {
         const int received =
@@ -66,13 +92,15 @@ Upstream::Read ShadowsocksUpstream::Receive(const uint8_t*& data, size_t& length
         if (!opener.Open(buffer.get(), static_cast<size_t>(received), plain)) return Read::Forged;
     }
     traffic.received += static_cast<int64_t>(plain.size());
+    receivedHere += static_cast<int64_t>(plain.size());
     data = plain.data();
     length = plain.size();
     return Read::Data;
 }
 
 std::unique_ptr<Upstream> OpenUpstream(const NetAddress& destination, Policy policy, const ServerSettings& server,
-                                       SocketRegistry& registry, TrafficCounter& traffic, std::string& error) {
+                                       SocketRegistry& registry, TrafficCounter& traffic, WorkerPool& pool,
+                                       std::string& error) {
     if (policy == Policy::Direct) {
         Socket socket = ConnectTo(destination, kConnectTimeoutMs, error);
         if (!socket.Valid()) return nullptr;
@@ -85,5 +113,5 @@ std::unique_ptr<Upstream> OpenUpstream(const NetAddress& destination, Policy pol
     }
     Socket socket = ConnectTo(server.address, kConnectTimeoutMs, error);
     if (!socket.Valid()) return nullptr;
-    return std::make_unique<ShadowsocksUpstream>(std::move(socket), registry, server, salt, destination, traffic);
+    return std::make_unique<ShadowsocksUpstream>(std::move(socket), registry, server, salt, destination, traffic, pool);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/download_pipeline.h"
 #include "agent/net_address.h"
 #include "agent/profile.h"
 #include "agent/socket.h"
@@ -12,6 +13,7 @@
 #include "agent/ss_aead.h"
 #include "agent/ss_stream.h"
 #include "agent/url_records.h"
+#include "agent/worker_pool.h"
 
 // The server in force: where it is, its cipher and the master key of its password.
 struct ServerSettings {
@@ -58,13 +60,21 @@ class ShadowsocksUpstream : public Upstream {
 public:
     // `salt` is this connection's random salt; the address header leads the first chunk.
     ShadowsocksUpstream(Socket connected, SocketRegistry& registry, const ServerSettings& server,
-                        const std::vector<uint8_t>& salt, const NetAddress& destination, TrafficCounter& traffic);
+                        const std::vector<uint8_t>& salt, const NetAddress& destination, TrafficCounter& traffic,
+                        WorkerPool& pool);
+    ~ShadowsocksUpstream() override;
     bool Send(const uint8_t* data, size_t length) override;
     Read Receive(const uint8_t*& data, size_t& length) override;
 
 private:
+    Read ReceiveHere(const uint8_t*& data, size_t& length);
+
     ss::StreamSealer sealer;
     ss::StreamOpener opener;
+    // Once the way back has carried enough to be a download, it runs on threads of its own.
+    std::unique_ptr<DownloadPipeline> pipeline;
+    int64_t receivedHere = 0;
+    WorkerPool& pool;
     std::vector<uint8_t> header;  // until it is sent
     std::vector<uint8_t> sealed;
     std::vector<uint8_t> plain;
@@ -73,4 +83,5 @@ private:
 
 // Connects as the policy says (Direct or Proxy). Null with `error` on failure.
 std::unique_ptr<Upstream> OpenUpstream(const NetAddress& destination, Policy policy, const ServerSettings& server,
-                                       SocketRegistry& registry, TrafficCounter& traffic, std::string& error);
+                                       SocketRegistry& registry, TrafficCounter& traffic, WorkerPool& pool,
+                                       std::string& error);

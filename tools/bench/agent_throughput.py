@@ -3,7 +3,7 @@
 
 Both clients tunnel to the same ss-server (chacha20-ietf-poly1305, loopback ACL) and fetch
 from the same local HTTP server: a 256 MiB download through SOCKS5 with curl, then 200 small
-requests over fresh SOCKS5 connections. Everything stays on 127.0.0.1 (ports 18390-18399).
+requests over fresh SOCKS5 connections. Everything stays on 127.0.0.1 (ports 18490-18494).
 
     tools/bench/agent_throughput.py --build build/agent-win64 [--size-mib 256] [--runs 3]
 """
@@ -24,7 +24,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "agent"))
 import agent_harness as h  # noqa: E402
 
-ORIGIN, SS_SERVER, SS_LOCAL, LINK, AGENT = 18390, 18391, 18392, 18393, 18394
+# A range of its own, so the benchmark can run beside the tests.
+ORIGIN, SS_SERVER, SS_LOCAL, LINK, AGENT = 18490, 18491, 18492, 18493, 18494
 CIPHER, PASSWORD = "chacha20-ietf-poly1305", "vexa-bench"
 SMALL = 1024
 
