@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+class IDataStore;
+
+// The background refresh of the account's service fields from the sign-in service.
+enum class RefreshOutcome {
+    Skipped,         // no account, credentials or sign-in address
+    TransferFailed,  // the request did not complete
+    Refused,         // "status" 0: nothing changes
+    Unreadable,      // the answer is not a JSON object
+    Applied,         // the stored account holds the new fields
+};
+
+// The request URL for the stored account; empty when the account or the address is missing.
+std::string BuildRefreshUrl(const std::string& userName, const std::string& password, const std::string& loginUrl);
+
+// Reads an answer (the trailer cut applies) into the stored account.
+RefreshOutcome ApplyRefreshAnswer(IDataStore* store, const std::string& answer);
+
+// The whole refresh: request, then answer.
+RefreshOutcome RefreshUserData(IDataStore* store, const std::string& loginUrl);

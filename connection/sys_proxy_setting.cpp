@@ -1,0 +1,92 @@
+#include "connection/sys_proxy_setting.h"
+
+#include <windows.h>
+#include <wininet.h>
+#include <ws2tcpip.h>
+
+#include "foundation/ansi_text.h"
+#include "foundation/registry.h"
+#include "model/configure.h"
+
+namespace {
+
+constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+void DebugLastError(const char* what) {
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string line = std::string(what) + ": " + (text != nullptr ? text : std::to_string(code)) + "\n";
+    if (text != nullptr) LocalFree(text);
+    OutputDebugStringA(line.c_str());
+}
+
+}  // namespace
+
+SysProxySetting::SysProxySetting() {
+    VpnConfig* config = Configure::GetInstance()->GetVpnConfig();
+    proxyServer = "127.0.0.1:" + config->GetLocalPort();
+    bypassList = ResolveHostAddresses(config->GetPaymentHost1()) + ResolveHostAddresses(config->GetPaymentHost2()) +
+                 "127.0.0.1;" + config->GetServiceAddresses() + ";local";
+}
+
+std::string SysProxySetting::ResolveHostAddresses(const std::string& hostName) {
+    try {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return std::string();
+        std::string addresses;
+        if (data.wVersion == MAKEWORD(2, 2) && !hostName.empty()) {
+            addrinfo hints{};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            if (getaddrinfo(hostName.c_str(), nullptr, &hints, &found) == 0) {
+                for (addrinfo* at = found; at != nullptr; at = at->ai_next) {
+                    const auto* address = reinterpret_cast<const sockaddr_in*>(at->ai_addr);
+                    const unsigned long host = ntohl(address->sin_addr.s_addr);
+                    addresses += std::to_string((host >> 24) & 0xFF) + "." + std::to_string((host >> 16) & 0xFF) + "." +
+                                 std::to_string((host >> 8) & 0xFF) + "." + std::to_string(host & 0xFF) + ";";
+                }
+                freeaddrinfo(found);
+            }
+        }
+        WSACleanup();
+        return addresses;
+    } catch (...) {
+        return std::string();
+    }
+}
+
+bool SysProxySetting::SetConnectionProxy(bool on) {
+    std::wstring server = AnsiToWide(proxyServer);
+    std::wstring bypass = L"local";
+    INTERNET_PER_CONN_OPTIONW options[3] = {};
+    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+    options[0].Value.dwValue = PROXY_TYPE_DIRECT | (on ? PROXY_TYPE_PROXY : 0);
+    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+    options[1].Value.pszValue = server.data();
+    options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
+    options[2].Value.pszValue = bypass.data();
+    INTERNET_PER_CONN_OPTION_LISTW list{};
+    list.dwSize = sizeof list;
+    list.pszConnection = nullptr;
+    list.dwOptionCount = 3;
+    list.pOptions = options;
+    const bool ok = InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list) != FALSE;
+    if (!ok) DebugLastError("InternetSetOption per-connection");
+    return ok;
+}
+
+bool SysProxySetting::SetRegistryProxy(bool on) {
+    Registry registry;
+    if (!registry.SetDword(kInternetSettings, "ProxyEnable", on ? 1 : 0)) return false;
+    if (!registry.SetString(kInternetSettings, "ProxyOverride", bypassList)) return false;
+    return registry.SetString(kInternetSettings, "ProxyServer", proxyServer);
+}
+
+void SysProxySetting::Switch(bool on) {
+    if (!SetConnectionProxy(on) && !SetRegistryProxy(on)) DebugLastError("system proxy");
+    InternetSetOptionW(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+    InternetSetOptionW(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+}

@@ -1,0 +1,251 @@
+#include "connection/vpn.h"
+
+#include <cstdlib>
+
+#include "client/messages.h"
+#include "client/task_manager.h"
+#include "connection/account_refresh.h"
+#include "connection/proxy_manager.h"
+#include "connection/route_setter.h"
+#include "connection/support_page.h"
+#include "foundation/ansi_text.h"
+#include "foundation/browser_agent.h"
+#include "foundation/system_info.h"
+#include "model/configure.h"
+#include "model/data_manager.h"
+#include "model/path_store.h"
+#include "model/server_selecter.h"
+
+std::function<bool(const std::string& url)> VPN::openWebAddress = [](const std::string& url) {
+    return ShellOpenWebAddress(url, SW_SHOWNORMAL);
+};
+
+std::function<bool()> VPN::confirmUpdate = [] {
+    const std::wstring title = AnsiToWide("新版本已發布！");
+    const std::wstring text = AnsiToWide("點擊“確認”前往下載新版本VPN客戶端程序。\r是否確認前往下載？");
+    return MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OKCANCEL) != IDCANCEL;
+};
+
+namespace {
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The chosen group of the stored list; false when none is chosen or it is not listed.
+bool ChosenGroup(IDataStore* store, ServerGroupA& group) {
+    const std::string id = store->GetSelectGroupId().GetGroupId();
+    if (id.empty()) return false;
+    const ServerList list = store->GetServerList();
+    return list.FindGroup(id, group);
+}
+
+}  // namespace
+
+VPN::VPN() {
+    proxyManager->SetCheckUserState(this);
+    proxyManager->SetReportListener(this);
+    taskManager->SetConnectionEvents(this);
+}
+
+VPN::~VPN() {
+    {
+        std::lock_guard<std::mutex> guard(eventsLock);
+        eventsOpen = false;
+    }
+    proxyManager->Reset();
+    proxyManager->Stop();
+    {
+        // A refresh reads and writes the store: it ends (its transfer is bounded) first.
+        std::lock_guard<std::mutex> guard(refreshLock);
+        for (std::thread& thread : refreshThreads)
+            if (thread.joinable()) thread.join();
+    }
+    // The managers go while this object is whole: their threads still call into it.
+    DestroyManagers();
+}
+
+void VPN::InitData() {
+    dataManager->Init();
+    Configure::GetInstance()->GetUrlConfig()->SetDatabase(dataManager->GetCacheDb());
+    ownedSelecter = std::make_unique<ServerSelecter>(dataManager);
+    selecter = ownedSelecter.get();
+    dataManager->LoadSelectGroupIdFromCache();
+}
+
+void VPN::PropagateTarget() {
+    taskManager->SetTarget(target);
+    taskManager->PropagateTarget();
+    dataManager->SetTarget(target);
+    dataManager->PropagateTarget();
+    proxyManager->SetTarget(target);
+    proxyManager->PropagateTarget();
+}
+
+void VPN::OnLoggedIn() {
+    loggedIn = true;
+    Clear();
+    if (selecter != nullptr) selecter->Select(dataManager->GetUser().IsVip());
+    taskManager->GetBuyRecords();
+    taskManager->SaveUserCache();
+}
+
+void VPN::OnLoggedOut() {
+    if (proxyManager->GetState() != Idle) {
+        taskManager->NotifyDisconnect();
+        UploadUserTraffic();
+        proxyManager->Stop();
+    }
+    Post(WM_SET_UPLOAD_TIMER, 0, 0);
+    loggedIn = false;
+    Clear();
+    dataManager->SetUserValid(false);
+    dataManager->ClearBuyRecords();
+}
+
+void VPN::Connect() {
+    if (proxyManager->GetState() == Connected) return;
+    ServerGroupA group;
+    if (!ChosenGroup(dataManager, group)) return;
+    SServer server = group.GetServerRef();
+    dataManager->ResetTraffic();
+    taskManager->NotifyConnect(server.GetPingHost());
+    proxyManager->Connect(server);
+}
+
+void VPN::Disconnect() {
+    std::lock_guard<std::mutex> guard(eventsLock);
+    if (!eventsOpen) return;
+    if (proxyManager->GetState() == Idle) return;
+    taskManager->NotifyDisconnect();
+    UploadUserTraffic();
+    proxyManager->Stop();
+}
+
+bool VPN::UploadUserTraffic() {
+    const User user = dataManager->GetUser();
+    if (atoi(user.GetLimitExpiration().c_str()) != 1 && user.GetAvailable() > 0) {
+        taskManager->UpdateTraffic();
+        return true;
+    }
+    Post(WM_SET_UPLOAD_TIMER, 0, 0);
+    return false;
+}
+
+void VPN::OnTraffic(int64_t sent, int64_t received) {
+    if (dataManager->AddTraffic(sent, received)) Post(WM_TRAFFIC_UPDATED, 0, 0);
+}
+
+void VPN::ReportUrlRecord(std::unique_ptr<XUrlRecord> record) {
+    if (!record) return;
+    ServerGroupA group;
+    if (!ChosenGroup(dataManager, group)) return;
+    const std::string host = group.GetServerRef().GetHost();
+    if (!host.empty()) taskManager->ReportUrlRecord(host, *record);
+}
+
+bool VPN::HasService() {
+    const User user = dataManager->GetUser();
+    if (user.GetEnabled() != 0) return true;
+    if (atoi(user.GetLimitExpiration().c_str()) == 1) {
+        dataManager->UpdateUserExpired();
+        return !dataManager->GetUser().IsExpired();
+    }
+    return user.GetAvailable() > 0;
+}
+
+bool VPN::IsGroupSelectable(uint32_t row) {
+    const ServerList list = dataManager->GetServerList();
+    ServerGroupA group;
+    if (!list.GetAvailableGroupAt(row, group)) return false;
+    if (dataManager->GetUser().IsVip()) return true;
+    return group.GetVip() != "1";
+}
+
+void VPN::PingAllServers() {
+    const ServerList list = dataManager->GetServerList();
+    for (const ServerGroupA& group : list.GetGroupsRef()) {
+        const SServer& server = group.GetServerRef();
+        if (server.IsValid() && !server.IsQueued()) taskManager->StartServerPing(group.GetGroupId(), server.GetHost());
+    }
+}
+
+bool VPN::DownloadMissingGroupImages() {
+    const ServerList list = dataManager->GetServerList();
+    if (list.AreImagesChecked()) return true;
+    bool missing = false;
+    for (const ServerGroupA& group : list.GetGroupsRef()) {
+        if (FileExists(group.GetImagePath())) continue;
+        missing = true;
+        taskManager->DownloadFile(group.GetImageUrl(), group.GetImagePath(), group.GetImageTempPath());
+    }
+    if (!missing) dataManager->SetServerImagesChecked();
+    return !missing;
+}
+
+bool VPN::ApplyRoutes() {
+    RouteSetter routes(dataManager);
+    return routes.SetRoutes();
+}
+
+void VPN::CheckForUpdate() {
+    Configure* configure = Configure::GetInstance();
+    const std::string updateUrl = configure->GetUrlConfig()->GetUpdateUrl();
+    if (!IsUpdateOffered(configure->GetVpnConfig()->GetVersion(), configure->GetUrlConfig()->GetDownVersion(),
+                         updateUrl))
+        return;
+    if (confirmUpdate()) openWebAddress(updateUrl);
+}
+
+void VPN::OpenSupportPage() {
+    const User user = dataManager->GetUser();
+    if (user.GetPlanName().empty()) return;
+    ServerGroupA group;
+    if (!ChosenGroup(dataManager, group)) return;
+    const std::string supportUrl = Configure::GetInstance()->GetUrlConfig()->GetSupportUrl();
+    if (supportUrl.empty()) return;
+    SupportPageFacts facts;
+    facts.deviceCode = dataManager->GetDeviceCode().GetCodeWithSuffix();
+    facts.userName = user.GetUserName();
+    facts.planName = user.GetPlanName();
+    facts.version = Configure::GetInstance()->GetVpnConfig()->GetVersion();
+    facts.startTime = user.GetStartTime();
+    facts.expiration = user.GetExpiration();
+    facts.availableBytes = user.GetAvailable();
+    facts.ruleMode = proxyManager->GetPacMode() != 0;
+    facts.groupName = group.GetGroupName();
+    facts.connected = proxyManager->GetState() != Idle;
+    facts.serverId = group.GetServerRef().GetId();
+    wchar_t os[200] = {};
+    GetOsVersionName(os, 200);
+    facts.osVersion = WideToAnsi(os);
+    openWebAddress(BuildSupportPageUrl(supportUrl, facts));
+}
+
+void VPN::StartRefreshUserData() {
+    std::lock_guard<std::mutex> guard(refreshLock);
+    refreshThreads.emplace_back(&VPN::RefreshUserDataThread, this);
+}
+
+void VPN::RefreshUserDataThread(VPN* vpn) {
+    const std::string loginUrl = Configure::GetInstance()->GetUrlConfig()->GetLoginUrl();
+    switch (RefreshUserData(vpn->dataManager, loginUrl)) {
+        case RefreshOutcome::Applied:
+            vpn->Post(WM_USER_UPDATED, 0, 0);
+            vpn->Post(WM_SERVER_GROUPS_UPDATED, 0, 0);
+            break;
+        case RefreshOutcome::Unreadable:
+            vpn->Post(WM_LOGIN_RESULT, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void VPN::OnCheckPassed() {
+    std::lock_guard<std::mutex> guard(eventsLock);
+    if (eventsOpen) proxyManager->OnCheckPassed();
+}
+
+void VPN::OnCheckFailed() {
+    std::lock_guard<std::mutex> guard(eventsLock);
+    if (eventsOpen) proxyManager->OnCheckFailed();
+}

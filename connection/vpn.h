@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/connection_events.h"
+#include "connection/agent_listeners.h"
+#include "connection/check_user_state.h"
+#include "connection/login_state.h"
+#include "connection/vpn_models.h"
+#include "foundation/xsingleton.h"
+
+class ServerSelecter;
+
+// The process-wide facade the windows reach the system through: owns the managers, holds
+// the sign-in and account-check state, connects and disconnects, counts traffic, and
+// runs the background refresh of the account. Created on first use, deleted by the
+// login window (xsingleton<VPN>::DestroyInstance).
+class VPN : public VPNModels,
+            public LoginState,
+            public CheckUserState,
+            public xsingleton<VPN>,
+            public IConnectionEvents,
+            public IAgentReportListener {
+public:
+    VPN();
+    ~VPN() override;
+
+    void InitData();
+    void PropagateTarget() override;
+    void OnLoggedIn() override;
+    void OnLoggedOut() override;
+
+    void Connect();
+    void Disconnect() override;
+    bool UploadUserTraffic();
+    void OnTraffic(int64_t sent, int64_t received) override;
+    void ReportUrlRecord(std::unique_ptr<XUrlRecord> record) override;
+    bool HasService();
+    bool IsGroupSelectable(uint32_t row);
+    void PingAllServers();
+    bool DownloadMissingGroupImages();
+    bool ApplyRoutes();
+    static void CheckForUpdate();
+    void OpenSupportPage();
+    void StartRefreshUserData();
+    static void RefreshUserDataThread(VPN* vpn);
+
+    // The connectivity check's verdict, from its worker.
+    void OnCheckPassed() override;
+    void OnCheckFailed() override;
+
+    ServerSelecter* selecter = nullptr;
+
+    // How a web address reaches the browser and how the user is asked about a new
+    // version; the shell and a message box unless a test replaces them.
+    static std::function<bool(const std::string& url)> openWebAddress;
+    static std::function<bool()> confirmUpdate;
+
+private:
+    std::unique_ptr<ServerSelecter> ownedSelecter;
+    // Calls from the workers pass here; closed before the managers go.
+    std::mutex eventsLock;
+    bool eventsOpen = true;
+    std::mutex refreshLock;
+    std::vector<std::thread> refreshThreads;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// What the agent-process tests share: the ss-server fixture's parameters, a server that
+// names it, a proxied HTTP GET, and a count of the agent processes.
+#include <winsock2.h>
+#include <tlhelp32.h>
+
+#include <string>
+
+#include "connection/agent_process.h"
+#include "model/server.h"
+
+namespace agent_harness {
+
+// The ss-server fixture "conn.ss" (loopback ACL) and the agent's local proxy port.
+constexpr int kSsPort = 18501;
+constexpr char kSsCipher[] = "chacha20-ietf-poly1305";
+constexpr char kSsPassword[] = "vexa-conn-test";
+constexpr int kLocalPort = 18510;
+
+inline SServer FixtureServer(const std::string& checkConn = "0") {
+    SServer server;
+    server.SetHost("127.0.0.1");
+    server.SetPorts(std::to_string(kSsPort));
+    server.SetSecret(kSsCipher);
+    server.SetStarosPassword(kSsPassword);
+    server.SetLocalPort(std::to_string(kLocalPort));
+    server.SetCheckConn(checkConn);
+    server.SetId("fixture-1");
+    server.SetValid(true);
+    return server;
+}
+
+inline int CountAgentProcesses() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (IsAgentImageName(entry.szExeFile)) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// GET of an absolute URL through the HTTP proxy on 127.0.0.1:`proxyPort`; the whole
+// answer, empty when nothing came back.
+inline std::string ProxiedGet(int proxyPort, const std::string& url, const std::string& host) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    DWORD timeout = 10000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<u_short>(proxyPort));
+    std::string answer;
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + url + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+        send(s, request.data(), static_cast<int>(request.size()), 0);
+        char buffer[4096];
+        for (int got; (got = recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(got));
+    }
+    closesocket(s);
+    WSACleanup();
+    return answer;
+}
+
+}  // namespace agent_harness

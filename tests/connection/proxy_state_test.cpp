@@ -1,0 +1,259 @@
+// The connection state machine over the real data store, task manager, registry and
+// WinInet of the prefix. A test socket stands in for the agent where only the packs
+// matter (and the check's verdict goes nowhere); the last test runs the real agent and
+// the real connectivity check, whose verdict reaches the state machine.
+#include <gtest/gtest.h>
+#include <wininet.h>
+
+#include <memory>
+#include <thread>
+
+#include "client/connection_events.h"
+#include "client/messages.h"
+#include "client/task_manager.h"
+#include "connection/check_user_state.h"
+#include "connection/proxy_manager.h"
+#include "connection/xvor_pipe_protocol.h"
+#include "foundation/base64.h"
+#include "foundation/des_cipher.h"
+#include "foundation/registry.h"
+#include "model/configure.h"
+#include "model/data_manager.h"
+#include "tests/client/message_window.h"
+#include "tests/connection/agent_harness.h"
+#include "tests/connection/link_peer.h"
+#include "tests/connection/wait.h"
+
+using namespace agent_harness;
+
+namespace {
+
+constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+std::string RegistryText(const char* name) {
+    Registry registry;
+    std::string data;
+    DWORD type = 0;
+    if (!registry.GetRaw(kInternetSettings, name, data, type)) return "<missing>";
+    return std::string(data.c_str());
+}
+
+DWORD RegistryNumber(const char* name) {
+    Registry registry;
+    std::string data;
+    DWORD type = 0;
+    if (!registry.GetRaw(kInternetSettings, name, data, type) || data.size() < 4) return 0xFFFFFFFF;
+    DWORD value;
+    memcpy(&value, data.data(), 4);
+    return value;
+}
+
+std::string LineOf(const std::string& payload) {
+    const std::string prefix = "{\"Flag\":\"xvorpipepack\",\"Packtype\":\"1\",\"Packcontent\":\"";
+    if (payload.compare(0, prefix.size(), prefix) != 0) return "<not a server pack: " + payload + ">";
+    std::vector<unsigned char> cipher;
+    std::vector<unsigned char> plain;
+    Base64Decode(payload.substr(prefix.size(), payload.size() - prefix.size() - 2), cipher);
+    DesDecryptCbc(cipher.data(), cipher.size(), plain);
+    return std::string(plain.begin(), plain.end());
+}
+
+// The facade's part in the test: the check's verdict goes to the state machine.
+class ForwardingEvents : public IConnectionEvents {
+public:
+    explicit ForwardingEvents(ProxyManager*& target) : proxy(target) {}
+    void OnCheckPassed() override { proxy->OnCheckPassed(); }
+    void OnCheckFailed() override { proxy->OnCheckFailed(); }
+    void Disconnect() override {}
+    ProxyManager*& proxy;
+};
+
+class ProxyStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(store.Init());
+        tasks = std::make_unique<TaskManager>(&store);
+        proxy = std::make_unique<ProxyManager>(&store, tasks.get());
+        proxyRaw = proxy.get();
+        check.SetTarget(window.handle());
+        proxy->SetTarget(window.handle());
+        proxy->SetCheckUserState(&check);
+    }
+    void TearDown() override {
+        tasks->SetConnectionEvents(nullptr);
+        proxy.reset();
+        tasks.reset();
+        EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
+    }
+    // The test socket as the agent.
+    void AttachPeer() {
+        XVorPipeServer& pipe = proxy->GetPipeServer();
+        ASSERT_TRUE(pipe.CreateListener());
+        std::thread accepting([&] { pipe.AcceptClient(); });
+        ASSERT_TRUE(peer.Connect(pipe.GetPort()));
+        accepting.join();
+    }
+    DataManager store;
+    MessageWindow window;
+    CheckUserState check;
+    std::unique_ptr<TaskManager> tasks;
+    std::unique_ptr<ProxyManager> proxy;
+    ProxyManager* proxyRaw = nullptr;
+    ForwardingEvents events{proxyRaw};
+    LinkPeer peer;
+};
+
+TEST_F(ProxyStateTest, ConnectPostsTimerThenStateAndSendsTheServer) {
+    AttachPeer();
+    proxy->Connect(FixtureServer());
+    window.PumpFor(200);
+    std::vector<UINT> expected{WM_SET_CHECK_TIMER, WM_SET_CHECK_TIMER, WM_PROXY_STATE_CHANGED};
+    ASSERT_EQ(window.Ids(), expected);
+    EXPECT_EQ(window.First(WM_SET_CHECK_TIMER).w, 0u);
+    EXPECT_EQ(window.First(WM_SET_CHECK_TIMER).l, 20);
+    EXPECT_EQ(proxy->GetState(), Connecting);
+    EXPECT_EQ(proxy->GetLocalPort(), std::to_string(kLocalPort));
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 1");
+    // What Wine keeps of the per-connection option: the switch and the server.
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 1u);
+    EXPECT_EQ(RegistryText("ProxyServer"), proxy->GetSysProxy().GetProxyServer());
+
+    // Again while connecting: nothing posted, the server sent again.
+    window.Clear();
+    proxy->Connect(FixtureServer());
+    window.PumpFor(200);
+    EXPECT_TRUE(window.Ids().empty());
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 1");
+
+    // Stop: timer off, proxy off, the stop pack; the state waits for the agent.
+    proxy->Stop();
+    window.PumpFor(200);
+    EXPECT_EQ(window.Ids(), std::vector<UINT>{WM_SET_CHECK_TIMER});
+    EXPECT_EQ(window.First(WM_SET_CHECK_TIMER).w, 0u);
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
+    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildStopPack());
+    EXPECT_EQ(proxy->GetState(), Connecting);
+    proxy->Reset();
+    EXPECT_EQ(proxy->GetState(), Idle);
+}
+
+TEST_F(ProxyStateTest, CheckPathSendsGlobalModeThenTheUsersMode) {
+    AttachPeer();
+    proxy->Connect(FixtureServer("1"));
+    peer.ReadFrame();
+    window.Clear();
+    proxy->BeginConnectionCheck();
+    EXPECT_EQ(proxy->GetState(), Checking);
+    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildPacModePack(false));
+    // A second "running" while checking changes nothing.
+    proxy->BeginConnectionCheck();
+    proxy->SetConnectedState();  // (no check asked) would connect from any state but Connected
+    EXPECT_EQ(proxy->GetState(), Connected);
+    // Back to checking for the verdicts.
+    proxy->Connect(FixtureServer("1"));
+    peer.ReadFrame();
+    proxy->BeginConnectionCheck();
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());  // global already sent
+    proxy->OnCheckPassed();
+    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildPacModePack(true));
+    EXPECT_EQ(proxy->GetState(), Connected);
+
+    // Two failures in a row: two state messages, timer stopped once, proxy off.
+    window.PumpFor(100);
+    window.Clear();
+    proxy->OnCheckFailed();
+    proxy->OnCheckFailed();
+    window.PumpFor(200);
+    EXPECT_EQ(window.Count(WM_PROXY_STATE_CHANGED), 2u);
+    EXPECT_EQ(window.Count(WM_SET_CHECK_TIMER), 1u);
+    EXPECT_EQ(proxy->GetState(), CheckFailed);
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
+    // "running" while CheckFailed with a check asked: nothing.
+    proxy->BeginConnectionCheck();
+    EXPECT_EQ(proxy->GetState(), CheckFailed);
+    proxy->Reset();
+    EXPECT_EQ(proxy->GetState(), Idle);
+}
+
+TEST_F(ProxyStateTest, IdleSendsNothingAndModeWaitsForTheNextConnect) {
+    AttachPeer();
+    proxy->Stop();
+    proxy->SetPacMode(PacModeGlobal);
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
+    window.PumpFor(100);
+    EXPECT_TRUE(window.Ids().empty());
+    proxy->Reset();  // idle: nothing
+    window.PumpFor(100);
+    EXPECT_TRUE(window.Ids().empty());
+    proxy->Connect(FixtureServer());
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 0");
+    // While connected the mode goes to the agent at once.
+    proxy->SetPacMode(PacModeRule);
+    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildPacModePack(true));
+    proxy->SetPacMode(PacModeRule);
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
+    proxy->Reset();
+}
+
+TEST_F(ProxyStateTest, RegistryFallbackWritesTheFullBypassList) {
+    SysProxySetting& setting = proxy->GetSysProxy();
+    // Both payment hosts are 127.0.0.1 in the test prefix.
+    EXPECT_EQ(setting.GetBypassList(),
+              "127.0.0.1;127.0.0.1;127.0.0.1;" + Configure::GetInstance()->GetVpnConfig()->GetServiceAddresses() +
+                  ";local");
+    ASSERT_TRUE(setting.SetRegistryProxy(true));
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 1u);
+    EXPECT_EQ(RegistryText("ProxyOverride"), setting.GetBypassList());
+    EXPECT_EQ(RegistryText("ProxyServer"), setting.GetProxyServer());
+    ASSERT_TRUE(setting.SetRegistryProxy(false));
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
+    EXPECT_EQ(RegistryText("ProxyOverride"), setting.GetBypassList());
+    EXPECT_EQ(RegistryText("ProxyServer"), setting.GetProxyServer());
+    EXPECT_EQ(SysProxySetting::ResolveHostAddresses("not a host name"), "");
+}
+
+TEST_F(ProxyStateTest, PerConnectionOptionReadsBackThroughWinInet) {
+    proxy->GetSysProxy().Enable();
+    INTERNET_PER_CONN_OPTIONW options[2] = {};
+    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
+    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
+    INTERNET_PER_CONN_OPTION_LISTW list{};
+    list.dwSize = sizeof list;
+    list.dwOptionCount = 2;
+    list.pOptions = options;
+    DWORD size = sizeof list;
+    ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size));
+    EXPECT_TRUE(options[0].Value.dwValue & PROXY_TYPE_PROXY);
+    ASSERT_NE(options[1].Value.pszValue, nullptr);
+    EXPECT_EQ(std::wstring(options[1].Value.pszValue), L"127.0.0.1:" + std::to_wstring(kLocalPort));
+    GlobalFree(options[1].Value.pszValue);
+    proxy->GetSysProxy().Disable();
+    size = sizeof list;
+    ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size));
+    EXPECT_EQ(options[0].Value.dwValue & PROXY_TYPE_PROXY, 0u);
+    if (options[1].Value.pszValue != nullptr) GlobalFree(options[1].Value.pszValue);
+}
+
+// The whole path: the agent written out and started, the server handed over, the
+// connectivity check fetching the probe page through the system proxy and the agent.
+TEST_F(ProxyStateTest, RealAgentAndCheckReachConnected) {
+    tasks->SetConnectionEvents(&events);
+    KillAgentProcesses();
+    ASSERT_TRUE(proxy->ExtractAgentFiles());
+    ASSERT_TRUE(proxy->ExtractAgentFiles());  // rewrites, starts no second thread
+    ASSERT_TRUE(WaitUntil([&] { return proxy->GetPipeServer().HasClient(); }));
+    EXPECT_EQ(CountAgentProcesses(), 1);
+    proxy->Connect(FixtureServer("1"));
+    ASSERT_TRUE(window.WaitFor(WM_PROXY_STATE_CHANGED));
+    ASSERT_TRUE(WaitUntil([&] {
+        window.PumpFor(20);
+        return proxy->GetState() == Connected || proxy->GetState() == CheckFailed;
+    }, 20000));
+    EXPECT_EQ(proxy->GetState(), Connected);
+    window.PumpFor(100);
+    EXPECT_GE(window.Count(WM_PROXY_STATE_CHANGED), 3u);  // connecting, checking, connected
+    proxy->Stop();
+    ASSERT_TRUE(WaitUntil([&] { return proxy->GetState() == Idle; }));
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The facade as the windows use it, over real managers, the real registry and working
+// folder, and the development service for sign-in, connection reports and the account
+// refresh. The agent is not started here: a connect goes as far as the state machine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/messages.h"
+#include "client/task_manager.h"
+#include "connection/check_user_state.h"
+#include "connection/proxy_manager.h"
+#include "connection/support_page.h"
+#include "connection/vpn.h"
+#include "foundation/reg_cache.h"
+#include "model/configure.h"
+#include "model/data_manager.h"
+#include "tests/client/devservice_control.h"
+#include "tests/client/message_window.h"
+#include "tests/connection/agent_harness.h"
+#include "tests/connection/wait.h"
+
+namespace {
+
+void ResetUrlConfig() {
+    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
+    config.SetDatabase(nullptr);
+    UrlConfig empty;
+    config.CopyFrom(&empty);
+    config.SetValid(false);
+    config.SetUpdated(false);
+}
+
+void ForgetAccount() {
+    RegCache registry;
+    registry.DeleteValue("username");
+    registry.DeleteValue("password");
+}
+
+ServerGroupA FixtureGroup(const std::string& id, const std::string& vip) {
+    ServerGroupA group;
+    group.SetGroupId(id);
+    group.SetGroupName("Group " + id);
+    group.SetVip(vip);
+    group.SetServer(agent_harness::FixtureServer());
+    group.SetValid(true);
+    return group;
+}
+
+class VpnFacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        devservice::Reset();
+        ForgetAccount();
+        ResetUrlConfig();
+        vpn = VPN::GetInstance();
+        vpn->InitData();
+        vpn->SetTarget(window.handle());
+        vpn->PropagateTarget();
+        UrlConfig config;
+        config.loginUrl = devservice::kBaseUrl;
+        config.supportUrl = "http://127.0.0.1:18000/support?";
+        config.downVersion = "1.2";
+        config.updateUrl = "http://127.0.0.1:18000/download";
+        ASSERT_TRUE(vpn->dataManager->SetUrlConfig(config));
+    }
+    void TearDown() override {
+        VPN::DestroyInstance();
+        VPN::openWebAddress = [](const std::string&) { return false; };
+        devservice::Reset();
+        ForgetAccount();
+        ResetUrlConfig();
+    }
+    void SignIn(const std::string& account, const std::string& password) {
+        ASSERT_TRUE(vpn->taskManager->Login(account, password));
+        ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
+        ASSERT_EQ(window.First(WM_LOGIN_RESULT).w, 1u);
+        StoreGroups({FixtureGroup("g1", "0"), FixtureGroup("g2", "1")});
+        vpn->dataManager->SetSelectedGroupId("g1");
+        window.PumpFor(100);
+        window.Clear();
+    }
+
+    // The stored list is replaced only when the number of groups changes: empty it first.
+    void StoreGroups(std::vector<ServerGroupA> groups) {
+        std::vector<ServerGroupA> none;
+        vpn->dataManager->SetServerList(none);
+        vpn->dataManager->SetServerList(groups);
+    }
+
+    MessageWindow window;
+    VPN* vpn = nullptr;
+};
+
+TEST(CheckUserStateTest, TimerMessagesAndFailureCount) {
+    MessageWindow window;
+    CheckUserState check;
+    check.SetTarget(window.handle());
+    check.SetCheckTimer(false);  // no change: nothing
+    check.SetCheckInterval();
+    check.SetCheckInterval();
+    check.SetCheckTimer(true);
+    window.PumpFor(100);
+    ASSERT_EQ(window.Count(WM_SET_CHECK_TIMER), 2u);
+    EXPECT_EQ(window.First(WM_SET_CHECK_TIMER).w, 0u);
+    EXPECT_EQ(window.First(WM_SET_CHECK_TIMER).l, 20);
+    for (int i = 1; i < 10; ++i) EXPECT_FALSE(check.CountFailure()) << i;
+    EXPECT_TRUE(check.CountFailure());
+    EXPECT_FALSE(check.CountFailure());
+    EXPECT_EQ(check.GetFailures(), 1);
+    check.Clear();
+    EXPECT_EQ(check.GetFailures(), 0);
+    EXPECT_EQ(check.GetPeriodSeconds(), 0);
+}
+
+TEST(SupportPage, FieldsInOrderAndUpdateOffer) {
+    SupportPageFacts facts;
+    facts.deviceCode = "AABBvexa";
+    facts.userName = "user one";
+    facts.planName = "plan";
+    facts.version = "1.15";
+    facts.startTime = "2026-01-01";
+    facts.expiration = "2027-01-01";
+    facts.availableBytes = 5 * 1024 * 1024 + 1023;
+    facts.ruleMode = false;
+    facts.groupName = "g";
+    facts.serverId = "7";
+    facts.osVersion = "Windows 10";
+    EXPECT_EQ(BuildSupportPageUrl("http://s/?", facts),
+              "http://s/?設備號=AABBvexa&用戶名=user%20one&套餐=plan&版本號=1.15&開始時間=2026-01-01&到期時間=2027-01-01"
+              "&剩餘流量=5MB&智能代理=否&服務器=g&IP=未連接&系統=Windows%2010");
+    facts.connected = true;
+    EXPECT_NE(BuildSupportPageUrl("http://s/?", facts).find("&IP=7&"), std::string::npos);
+    EXPECT_TRUE(IsUpdateOffered("1.15", "1.2", "http://x/"));
+    EXPECT_FALSE(IsUpdateOffered("1.15", "1.15", "http://x/"));
+    EXPECT_FALSE(IsUpdateOffered("1.15", "1.1", "http://x/"));
+    EXPECT_FALSE(IsUpdateOffered("1.15", "", "http://x/"));
+    EXPECT_FALSE(IsUpdateOffered("1.15", "1.2", ""));
+}
+
+TEST_F(VpnFacadeTest, ConnectAndDisconnectReportToTheService) {
+    SignIn("vexafree", "free1234");
+    const int since = devservice::NextSeq();
+    vpn->Connect();
+    EXPECT_EQ(vpn->proxyManager->GetState(), Connecting);
+    ASSERT_EQ(devservice::WaitForLog("startvpn", 1, since).size(), 1u);
+    // The answer's accounting record and upload interval.
+    ASSERT_TRUE(window.WaitForCount(WM_SET_UPLOAD_TIMER, 1));
+    // While connecting a connect notifies again; while connected it does nothing.
+    vpn->Connect();
+    ASSERT_EQ(devservice::WaitForLog("startvpn", 2, since).size(), 2u);
+    ASSERT_TRUE(window.WaitForCount(WM_SET_UPLOAD_TIMER, 2));
+    vpn->proxyManager->SetConnectedState();
+    vpn->Connect();
+    Sleep(300);
+    EXPECT_EQ(devservice::Log("startvpn", since).size(), 2u);
+    // Traffic from the agent counts and is announced.
+    vpn->OnTraffic(1000, 5000);
+    ASSERT_TRUE(window.WaitFor(WM_TRAFFIC_UPDATED));
+    EXPECT_GT(vpn->dataManager->GetUser().GetUsedReceived(), 0);
+    // A traffic plan uploads its counters on disconnect.
+    vpn->Disconnect();
+    EXPECT_EQ(devservice::WaitForLog("stopvpn", 1, since).size(), 1u);
+    EXPECT_EQ(devservice::WaitForLog("uploaddata", 1, since).size(), 1u);
+    vpn->proxyManager->Reset();
+    // Idle: disconnecting again sends nothing.
+    vpn->Disconnect();
+    Sleep(300);
+    EXPECT_EQ(devservice::Log("stopvpn", since).size(), 1u);
+}
+
+TEST_F(VpnFacadeTest, ServiceRulesForPlansAndGroups) {
+    SignIn("vexatest", "vexa1234");  // VIP, time plan
+    EXPECT_FALSE(vpn->UploadUserTraffic());
+    ASSERT_TRUE(window.WaitFor(WM_SET_UPLOAD_TIMER));
+    EXPECT_EQ(window.First(WM_SET_UPLOAD_TIMER).w, 0u);
+    EXPECT_TRUE(vpn->IsGroupSelectable(0));
+    EXPECT_TRUE(vpn->IsGroupSelectable(1));
+    EXPECT_FALSE(vpn->IsGroupSelectable(2));
+    // An expired time plan without the enabled number has no service.
+    User user = vpn->dataManager->GetUser();
+    user.SetExpiration("2000-01-01 00:00:00");
+    user.SetLimitExpiration("1");
+    vpn->dataManager->SetUser(user);
+    vpn->dataManager->SetUserEnabled(0);
+    EXPECT_FALSE(vpn->HasService());
+    // A non-VIP user cannot choose the VIP group, whatever else the text holds.
+    user = vpn->dataManager->GetUser();
+    user.SetVip(0);
+    vpn->dataManager->SetUser(user);
+    EXPECT_TRUE(vpn->IsGroupSelectable(0));
+    EXPECT_FALSE(vpn->IsGroupSelectable(1));
+    StoreGroups({FixtureGroup("g1", " 1"), FixtureGroup("g2", "01")});
+    EXPECT_TRUE(vpn->IsGroupSelectable(0));
+    EXPECT_TRUE(vpn->IsGroupSelectable(1));
+}
+
+TEST_F(VpnFacadeTest, SupportPageAndUpdateOfferOpenOnlyWebAddresses) {
+    std::vector<std::string> opened;
+    VPN::openWebAddress = [&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
+    SignIn("vexatest", "vexa1234");
+    vpn->dataManager->SetSelectedGroupId("missing");
+    vpn->OpenSupportPage();
+    EXPECT_TRUE(opened.empty());
+    vpn->dataManager->SetSelectedGroupId("g1");
+    vpn->OpenSupportPage();
+    ASSERT_EQ(opened.size(), 1u) << "plan " << vpn->dataManager->GetUser().GetPlanName() << " group "
+                                 << vpn->dataManager->GetSelectGroupId().GetGroupId() << " support "
+                                 << Configure::GetInstance()->GetUrlConfig()->GetSupportUrl();
+    EXPECT_EQ(opened[0].rfind("http://127.0.0.1:18000/support?設備號=", 0), 0u) << opened[0];
+    EXPECT_NE(opened[0].find("&IP=未連接&"), std::string::npos);
+    VPN::confirmUpdate = [] { return true; };
+    VPN::CheckForUpdate();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], "http://127.0.0.1:18000/download");
+    VPN::confirmUpdate = [] { return false; };
+    VPN::CheckForUpdate();
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
+    SignIn("vexafree", "free1234");
+    User before = vpn->dataManager->GetUser();
+    before.SetPlanName("stale");
+    vpn->dataManager->SetUser(before);
+    vpn->StartRefreshUserData();
+    ASSERT_TRUE(window.WaitFor(WM_SERVER_GROUPS_UPDATED));
+    EXPECT_EQ(window.Ids(), (std::vector<UINT>{WM_USER_UPDATED, WM_SERVER_GROUPS_UPDATED}));
+    EXPECT_NE(vpn->dataManager->GetUser().GetPlanName(), "stale");
+    const auto requests = devservice::Log("refresh");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(devservice::SecretPlain(requests[0]).find("userid=vexafree&pwd=free1234&once="), std::string::npos);
+
+    // Refused: nothing changes, nothing is posted.
+    window.Clear();
+    ASSERT_TRUE(devservice::Set("status.refresh=0"));
+    before = vpn->dataManager->GetUser();
+    before.SetPlanName("kept");
+    vpn->dataManager->SetUser(before);
+    vpn->StartRefreshUserData();
+    ASSERT_EQ(devservice::WaitForLog("refresh", 2).size(), 2u);
+    window.PumpFor(500);
+    EXPECT_TRUE(window.Ids().empty());
+    EXPECT_EQ(vpn->dataManager->GetUser().GetPlanName(), "kept");
+
+    // Not JSON: a failed sign-in result.
+    ASSERT_TRUE(devservice::Set("status.refresh=1&mode.refresh=html"));
+    vpn->StartRefreshUserData();
+    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
+}
+
+TEST_F(VpnFacadeTest, CheckVerdictAndDisconnectOrderReachTheStateMachine) {
+    SignIn("vexatest", "vexa1234");
+    vpn->Connect();
+    ASSERT_TRUE(window.WaitFor(WM_SET_UPLOAD_TIMER));
+    vpn->proxyManager->BeginConnectionCheck();
+    // The verdict as the check's handler gives it, through the task manager's events.
+    static_cast<IConnectionEvents*>(vpn)->OnCheckFailed();
+    EXPECT_EQ(vpn->proxyManager->GetState(), CheckFailed);
+    static_cast<IConnectionEvents*>(vpn)->Disconnect();
+    EXPECT_EQ(devservice::WaitForLog("stopvpn", 1).size(), 1u);
+    // Deleting the facade stops everything; a new one starts clean.
+    VPN::DestroyInstance();
+    vpn = VPN::GetInstance();
+    EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+    EXPECT_FALSE(vpn->loggedIn);
+}
+
+}  // namespace
