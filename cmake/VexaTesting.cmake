@@ -39,10 +39,12 @@ function(vexa_add_service_fixture)
   set_tests_properties(${F_NAME}.stop PROPERTIES FIXTURES_CLEANUP ${F_NAME})
 endfunction()
 
-#   vexa_add_gtest(NAME name SOURCES ... [LIBS ...] [FIXTURES ...] [USER_STATE] [TIMEOUT s])
+#   vexa_add_gtest(NAME name SOURCES ... [LIBS ...] [FIXTURES ...] [USER_STATE] [TIMEOUT s]
+#                  [ENVIRONMENT VAR=value...])
 # USER_STATE: the tests change per-user state of the prefix and take its lock.
+# ENVIRONMENT: variables the test programs run with (the window tests' DISPLAY).
 function(vexa_add_gtest)
-  cmake_parse_arguments(T "USER_STATE" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(T "USER_STATE" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE vexa_product_options ${T_LIBS} deps::gtest_main)
   target_precompile_headers(${T_NAME} REUSE_FROM vexa_pch)
@@ -60,9 +62,13 @@ function(vexa_add_gtest)
   # A list does not survive the discovery script's arguments: the fixtures are set by an
   # include file of our own that CTest reads after the discovered tests.
   set(fixtures_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_fixtures.cmake)
+  set(environment "")
+  if(T_ENVIRONMENT)
+    set(environment " ENVIRONMENT \"${T_ENVIRONMENT}\"")
+  endif()
   file(WRITE ${fixtures_file}
     "foreach(t IN LISTS ${T_NAME}_TESTS)\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED \"wine;${T_FIXTURES}\")\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED \"wine;${T_FIXTURES}\"${environment})\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${fixtures_file})
 endfunction()

@@ -1,0 +1,212 @@
+#include "ui/kv_dialog_ex.h"
+#include "client/messages.h"
+#include "ui/kv_shared_objects.h"
+
+namespace {
+
+int SignedLow(LPARAM value) { return static_cast<short>(LOWORD(value)); }
+int SignedHigh(LPARAM value) { return static_cast<short>(HIWORD(value)); }
+
+}  // namespace
+
+CKvDialogEx::CKvDialogEx(UINT templateId) : kit::Dialog(templateId) {
+    if (!KvSharedObjectsCreated()) CreateKvSharedObjects(GetDesktopDpi());
+}
+
+CKvDialogEx::~CKvDialogEx() {
+    // Destroyed here, while the derived hooks of this class still run.
+    DestroyWindow();
+}
+
+int CKvDialogEx::GetDesktopDpi() {
+    HMONITOR monitor = MonitorFromWindow(GetDesktopWindow(), MONITOR_DEFAULTTONEAREST);
+    if (HMODULE shcore = LoadLibraryW(L"SHCore.dll")) {
+        using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+        auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
+            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+        UINT x = 0, y = 0;
+        const int effectiveDpi = 0;
+        bool ok = monitor && getDpi && SUCCEEDED(getDpi(monitor, effectiveDpi, &x, &y));
+        FreeLibrary(shcore);
+        if (ok) return static_cast<int>(x);
+    }
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+BOOL CKvDialogEx::OnInitDialog() {
+    kit::Dialog::OnInitDialog();
+    CreateMinimizeButton();
+    CreateCloseButton();
+    CreateBackButton();
+    CreateCustomControls();
+    SetBackgroundColor(RGB(0xFF, 0xFF, 0xFF));
+    SetWindowPos(hwnd, HWND_TOP, 300, 300, width, height, SWP_HIDEWINDOW | SWP_NOREDRAW);
+    InitControls();
+    ApplyRoundRegion();
+    return TRUE;
+}
+
+std::unique_ptr<CStaticKv> CKvDialogEx::MakeTitleButton(UINT id, int x, int y, HBITMAP normal,
+                                                        HBITMAP hover, UINT clickMessage) {
+    auto button = std::make_unique<CStaticKv>();
+    RECT at{x, y, x, y};
+    if (!button->Create(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP | SS_NOTIFY, at, hwnd, id))
+        return nullptr;
+    button->SetNormalImage(normal);
+    button->SetHoverImage(hover);
+    button->SetHoverEnabled(hover != nullptr);
+    button->SetClickMessage(clickMessage);
+    button->SetImage(normal);
+    return button;
+}
+
+void CKvDialogEx::CreateMinimizeButton() {
+    minimizeButton = MakeTitleButton(kMinimizeButtonId, width - 54, 8, BitmapMinimize,
+                                     BitmapMinimizeHover, WM_TITLE_MINIMIZE);
+}
+
+void CKvDialogEx::CreateCloseButton() {
+    closeButton = MakeTitleButton(kCloseButtonId, width - 28, 8, BitmapClose, BitmapCloseHover,
+                                  WM_TITLE_CLOSE);
+}
+
+void CKvDialogEx::CreateBackButton() {
+    if (hasBackButton) backButton = MakeTitleButton(kBackButtonId, 10, 10, BitmapBack, nullptr, WM_TITLE_BACK);
+}
+
+std::unique_ptr<CStaticKv> CKvDialogEx::CreateImageButton(UINT id) {
+    auto button = std::make_unique<CStaticKv>();
+    RECT empty{0, 0, 0, 0};
+    if (!button->Create(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, empty, hwnd, id)) return nullptr;
+    return button;
+}
+
+void CKvDialogEx::EnableTitleButtons(bool enable) {
+    for (CStaticKv* button : {minimizeButton.get(), closeButton.get(), backButton.get()})
+        if (button && button->GetSafeHwnd()) EnableWindow(button->GetSafeHwnd(), enable);
+}
+
+void CKvDialogEx::ShowDialog() {
+    Relayout();
+    RefreshData();
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    GetWindowPlacement(hwnd, &placement);
+    placement.showCmd = SW_SHOWNORMAL;
+    SetWindowPlacement(hwnd, &placement);
+}
+
+void CKvDialogEx::HideDialog() {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    GetWindowPlacement(hwnd, &placement);
+    placement.showCmd = SW_HIDE;
+    SetWindowPlacement(hwnd, &placement);
+}
+
+void CKvDialogEx::Relayout() {
+    MoveWindow(hwnd, GetSavedLeft(), GetSavedTop(), width, height, TRUE);
+    ApplyRoundRegion();
+}
+
+int CKvDialogEx::GetSavedLeft() { return SavedWindowPos.x; }
+int CKvDialogEx::GetSavedTop() { return SavedWindowPos.y; }
+bool CKvDialogEx::TracksPosition() { return true; }
+
+void CKvDialogEx::MinimizeWindow() { PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+
+void CKvDialogEx::OnCloseButton() {
+    if (MainWindowHandle) PostMessageW(MainWindowHandle, WM_QUIT, 0, 0);
+}
+
+void CKvDialogEx::OnBackButton() {
+    HideDialog();
+    Post(WM_SHOW_OWNER, 0, 0);
+}
+
+void CKvDialogEx::OnShowOwner() { ShowDialog(); }
+
+bool CKvDialogEx::OnLButtonDownAt(UINT, int, int) { return true; }
+bool CKvDialogEx::OnLButtonUpAt(UINT, int, int) { return true; }
+
+void CKvDialogEx::ApplyRoundRegion() {
+    if (!hwnd) return;
+    if (!(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD)) SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, 0);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    kit::Region region(CreateRoundRectRgn(0, 0, client.right, client.bottom, 10, 10));
+    if (region && SetWindowRgn(hwnd, region, TRUE)) region.Release();  // the window owns it now
+}
+
+BOOL CKvDialogEx::PreTranslateMessage(MSG* msg) {
+    if (msg->message >= WM_USER) OnUserMessage(msg);
+    return kit::Dialog::PreTranslateMessage(msg);
+}
+
+void CKvDialogEx::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    kit::Region outline(CreateRoundRectRgn(0, 0, window.right - window.left, window.bottom - window.top, 10, 10));
+    FrameRgn(dc, outline, BrushBorder, 1, 1);
+    EndPaint(hwnd, &paint);
+}
+
+void CKvDialogEx::OnNcLButtonDown(WPARAM hitTest, LPARAM point) {
+    // Dragged as an outline: the window jumps once to its new place on release.
+    dragFullWindows = FALSE;
+    SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &dragFullWindows, 0);
+    if (dragFullWindows) SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, FALSE, nullptr, 0);
+    DefWindowProcW(hwnd, WM_NCLBUTTONDOWN, hitTest, point);
+    if (dragFullWindows) SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
+}
+
+bool CKvDialogEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        if (OnLButtonDownAt(static_cast<UINT>(wParam), SignedLow(lParam), SignedHigh(lParam)))
+            PostMessageW(hwnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(LOWORD(lParam), HIWORD(lParam)));
+        return false;
+    case WM_LBUTTONUP:
+        OnLButtonUpAt(static_cast<UINT>(wParam), SignedLow(lParam), SignedHigh(lParam));
+        return false;
+    case WM_NCLBUTTONDOWN:
+        OnNcLButtonDown(wParam, lParam);
+        result = 0;
+        return true;
+    case WM_MOVE:
+        if (TracksPosition()) SavedWindowPos = {SignedLow(lParam), SignedHigh(lParam)};
+        return false;
+    case WM_PAINT:
+        OnPaint();
+        result = 0;
+        return true;
+    case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
+        bool handled = kit::Dialog::OnMessage(message, wParam, lParam, result);
+        if (!handled) result = DefWindowProcW(hwnd, message, wParam, lParam);
+        OnCtlColorHook(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
+                       message - WM_CTLCOLORMSGBOX);
+        return true;
+    }
+    case WM_DESTROY:
+        OnDestroyHook();
+        return false;
+    case WM_NCDESTROY:
+        closeButton.reset();
+        minimizeButton.reset();
+        backButton.reset();
+        return false;
+    default:
+        break;
+    }
+    if (message == WM_TITLE_MINIMIZE) { MinimizeWindow(); result = 0; return true; }
+    if (message == WM_TITLE_CLOSE) { OnCloseButton(); result = 0; return true; }
+    if (message == WM_TITLE_BACK) { OnBackButton(); result = 0; return true; }
+    if (message == WM_SHOW_OWNER) { OnShowOwner(); result = 0; return true; }
+    return kit::Dialog::OnMessage(message, wParam, lParam, result);
+}

@@ -1,0 +1,72 @@
+#pragma once
+#include <memory>
+#include "foundation/message_sender.h"
+#include "ui/kit/dialog.h"
+#include "ui/static_kv.h"
+
+// The base of every top-level window the user works with: a borderless white popup with a
+// grey rounded outline, its own title buttons, dragging by any free point, the one shared
+// window position, and a hook that sees every queued message from WM_USER up.
+class CKvDialogEx : public kit::Dialog, public MessageSender {
+public:
+    explicit CKvDialogEx(UINT templateId);
+    ~CKvDialogEx() override;
+
+    virtual void ShowDialog();
+    virtual void HideDialog();
+    virtual void Relayout();
+    virtual int GetSavedLeft();
+    virtual int GetSavedTop();
+    virtual bool TracksPosition();
+    virtual void CreateMinimizeButton();
+    virtual void CreateCloseButton();
+    virtual void CreateBackButton();
+    virtual void CreateCustomControls() {}
+    virtual void EnableTitleButtons(bool enable);
+    virtual void MinimizeWindow();
+    virtual void OnCloseButton();
+    virtual void OnBackButton();
+    virtual void OnShowOwner();
+    // Client coordinates; true: the press drags the window.
+    virtual bool OnLButtonDownAt(UINT flags, int x, int y);
+    virtual bool OnLButtonUpAt(UINT flags, int x, int y);
+    virtual void OnUserMessage(MSG* msg) { (void)msg; }
+    virtual void OnReservedMessage(MSG* msg) { (void)msg; }
+    // kind: CTLCOLOR_EDIT, CTLCOLOR_STATIC, ...
+    virtual void OnCtlColorHook(HDC dc, HWND control, UINT kind) { (void)dc, (void)control, (void)kind; }
+    virtual void OnDestroyHook() {}
+    virtual void InitControls() {}
+    virtual void RefreshData() {}
+
+    // A picture control that takes no clicks (a press on it reaches the dialog); the
+    // caller places it, gives it its picture and owns it.
+    std::unique_ptr<CStaticKv> CreateImageButton(UINT id);
+    static int GetDesktopDpi();
+    void ApplyRoundRegion();
+
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    std::unique_ptr<CStaticKv> closeButton;
+    std::unique_ptr<CStaticKv> minimizeButton;
+    std::unique_ptr<CStaticKv> backButton;
+    bool hasBackButton = true;
+    int width = 322;
+    int height = 0;
+    BOOL dragFullWindows = FALSE;
+
+    static constexpr UINT kMinimizeButtonId = 1009;
+    static constexpr UINT kCloseButtonId = 1022;
+    static constexpr UINT kBackButtonId = 1022;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override { OnCloseButton(); }
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    std::unique_ptr<CStaticKv> MakeTitleButton(UINT id, int x, int y, HBITMAP normal, HBITMAP hover,
+                                               UINT clickMessage);
+    void OnPaint();
+    void OnNcLButtonDown(WPARAM hitTest, LPARAM point);
+};

@@ -1,0 +1,51 @@
+#include "ui/shadow.h"
+#include "ui/kit/gdi.h"
+
+BOOL CShadow::OnInitDialog() {
+    kit::Dialog::OnInitDialog();
+    // No taskbar button, and hidden until its owner places it.
+    LONG_PTR exStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (exStyle & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+    ShowWindow(hwnd, SW_HIDE);
+
+    LoadPngResource();
+    if (!image) return TRUE;
+    width = static_cast<int>(image.Get()->GetWidth());
+    height = static_cast<int>(image.Get()->GetHeight());
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+    SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    DrawLayered();
+    return TRUE;
+}
+
+void CShadow::LoadPngResource() { image.Load(pngId); }
+
+void CShadow::PlaceAround(HWND after, int x, int y, bool show) {
+    left = x - 10;
+    top = y - 10;
+    SetWindowPos(hwnd, after, left, top, width, height,
+                 SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
+void CShadow::DrawLayered() {
+    if (!image) return;
+    kit::WindowDC windowDc(hwnd);
+    kit::MemoryDC memory(windowDc);
+    kit::Bitmap section(kit::CreateDibSection32(windowDc, width, height, nullptr));
+    if (!section) return;
+    kit::SelectGuard select(memory, section);
+    {
+        Gdiplus::Graphics graphics(memory.Get());
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        graphics.DrawImage(image.Get(), Gdiplus::Rect(0, 0, width, height), 0, 0, width, height,
+                           Gdiplus::UnitPixel);
+    }
+    SIZE size{width, height};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    UpdateLayeredWindow(hwnd, windowDc, nullptr, &size, memory, &origin, 0, &blend, ULW_ALPHA);
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include "resources/ui_resource_ids.h"
+#include "ui/kit/dialog.h"
+#include "ui/kit/png_resource.h"
+
+// The drop shadow of a window: a layered tool window drawn from a PNG, kept 10 pixels up
+// and left of its window and right behind it.
+class CShadow : public kit::Dialog {
+public:
+    CShadow() : kit::Dialog(IDD_SHADOW) {}
+
+    // Made without a parent, after pngId is set.
+    bool Create() { return kit::Dialog::Create(nullptr); }
+    void PlaceAround(HWND after, int x, int y, bool show);
+    void LoadPngResource();
+    void DrawLayered();
+
+    kit::PngResource image;
+    UINT pngId = IDR_PNG_SHADOW_MAIN;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+protected:
+    BOOL OnInitDialog() override;
+};
