@@ -1,16 +1,18 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "agent/proxy_session.h"
 
-// The local proxy port on 127.0.0.1: one accept thread, one thread per connection (and one
-// more while it relays). Lives for one period of serving; destroying it closes the port and
-// every connection and waits for their threads.
+// The local proxy port on 127.0.0.1. One pool thread at a time waits in accept; the thread
+// that accepts a connection hands the waiting on to another and serves the connection
+// itself, so a new connection is answered without waking a second thread. Lives for one
+// period of serving; destroying it closes the port and every connection and waits for
+// their threads.
 class ProxyServer {
 public:
     ProxyServer(AgentLog& log, TrafficCounter& traffic, UrlRecordQueue& urls, WorkerPool& pool,
@@ -25,20 +27,25 @@ public:
     void SetState(std::shared_ptr<const ServingState> next);
 
 private:
-    void AcceptLoop();
+    // Waits for the next connection, hands the waiting on, then serves it.
+    void AcceptAndServe();
+    // Starts AcceptAndServe on another pool thread; false when no thread could be had.
+    bool HandOffAccepting();
+    void TaskEnded();
     std::shared_ptr<const ServingState> CurrentState();
 
     AgentLog& log;
     WorkerPool& pool;
     SocketRegistry registry;
+    ServerDialer dialer;
     SessionContext context;
     uint16_t port = 0;
     Socket listener;
-    std::thread acceptor;
+    SOCKET listening = INVALID_SOCKET;  // the listener's handle, read by the accepting threads
     std::atomic<bool> stopping{false};
 
-    std::mutex lock;  // guards `state` and `sessions`
-    std::condition_variable sessionsDone;
+    std::mutex lock;  // guards `state` and `tasks`
+    std::condition_variable tasksDone;
     std::shared_ptr<const ServingState> state;
-    int sessions = 0;
+    int tasks = 0;  // the accepting thread and the connections being served
 };

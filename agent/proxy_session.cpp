@@ -3,25 +3,10 @@
 #include <atomic>
 
 #include "agent/http_request.h"
-#include "agent/relay.h"
-#include "agent/socks5.h"
+#include "agent/session_tunnel.h"
+#include "agent/socks_session.h"
 
 namespace {
-
-constexpr DWORD kHandshakeTimeoutMs = 60000;
-
-void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
-}
-
-// Appends what the client sends next; false at its end or on an error.
-bool ReceiveMore(SOCKET socket, std::string& buffer) {
-    char chunk[16 * 1024];
-    const int received = recv(socket, chunk, sizeof chunk, 0);
-    if (received <= 0) return false;
-    buffer.append(chunk, static_cast<size_t>(received));
-    return true;
-}
 
 void SendStatus(SOCKET client, const char* status) {
     const std::string body = std::string(status) + "\r\n";
@@ -31,22 +16,18 @@ void SendStatus(SOCKET client, const char* status) {
     SendAll(client, response.data(), response.size());
 }
 
-const char* PolicyName(Policy policy) {
-    return policy == Policy::Direct ? "direct" : policy == Policy::Reject ? "reject" : "server";
-}
-
 class Session {
 public:
     Session(SOCKET client, SessionContext& context)
         : client(client), context(context), state(context.state()) {}
 
     void Run() {
-        SetReceiveTimeout(client, kHandshakeTimeoutMs);
+        // The handshake time-out comes with the socket from the listener.
         std::string buffer;
         if (!ReceiveMore(client, buffer)) return;
         const auto first = static_cast<unsigned char>(buffer[0]);
         if (first == 5) {
-            ServeSocks(buffer);
+            ServeSocks(client, buffer, *state, context);
         } else if (first >= 'A' && first <= 'Z') {
             ServeHttp(buffer);
         } else {
@@ -61,81 +42,7 @@ private:
     }
 
     std::unique_ptr<Upstream> Open(const NetAddress& destination, Policy policy) {
-        std::string error;
-        auto upstream = OpenUpstream(destination, policy, state->server, context.registry, context.traffic,
-                                     context.pool, error);
-        if (!upstream) {
-            std::string line = PolicyName(policy);
-            line += " connection failed: ";
-            line += error;
-            context.log.Write(line);
-        }
-        return upstream;
-    }
-
-    void Tunnel(Upstream& upstream, const std::string& early, const NetAddress& destination) {
-        SetReceiveTimeout(client, 0);
-        // Through the server the address header goes out now, so a destination that
-        // speaks first is reached without waiting for the client.
-        if (!upstream.Send(reinterpret_cast<const uint8_t*>(early.data()), early.size())) return;
-        RelayTunnel(client, upstream, context.log, destination.ToString(), context.pool);
-    }
-
-    void ServeSocks(std::string& buffer) {
-        size_t used = 0;
-        bool noAuth = false;
-        socks5::Parse parse;
-        while ((parse = socks5::ReadGreeting(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size(), used,
-                                             noAuth)) == socks5::Parse::NeedMore) {
-            if (!ReceiveMore(client, buffer)) return;
-        }
-        if (parse == socks5::Parse::Bad) {
-            context.log.Write("refused a malformed SOCKS5 greeting");
-            return;
-        }
-        if (!noAuth) {
-            SendAll(client, "\x05\xFF", 2);
-            context.log.Write("refused a SOCKS5 client that offers no method without authentication");
-            return;
-        }
-        if (!SendAll(client, "\x05\x00", 2)) return;
-        buffer.erase(0, used);
-        uint8_t command = 0;
-        uint8_t reply = 0;
-        NetAddress destination;
-        while ((parse = socks5::ReadRequest(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size(), used,
-                                            command, destination, reply)) == socks5::Parse::NeedMore) {
-            if (!ReceiveMore(client, buffer)) return;
-        }
-        if (parse == socks5::Parse::Bad) {
-            const std::string reply_ = socks5::BuildReply(reply);
-            SendAll(client, reply_.data(), reply_.size());
-            context.log.Write("refused a malformed SOCKS5 request");
-            return;
-        }
-        if (command != socks5::kCommandConnect) {
-            const std::string reply_ = socks5::BuildReply(socks5::kCommandNotSupported);
-            SendAll(client, reply_.data(), reply_.size());
-            context.log.Write("refused SOCKS5 command " + std::to_string(command));
-            return;
-        }
-        buffer.erase(0, used);
-        const Policy policy = Route(destination);
-        if (policy == Policy::Reject) {
-            const std::string answer = socks5::BuildReply(socks5::kNotAllowed);
-            SendAll(client, answer.data(), answer.size());
-            return;
-        }
-        auto upstream = Open(destination, policy);
-        if (!upstream) {
-            const std::string answer = socks5::BuildReply(
-                policy == Policy::Direct ? socks5::kHostUnreachable : socks5::kGeneralFailure);
-            SendAll(client, answer.data(), answer.size());
-            return;
-        }
-        const std::string answer = socks5::BuildReply(socks5::kSucceeded);
-        if (!SendAll(client, answer.data(), answer.size())) return;
-        Tunnel(*upstream, buffer, destination);
+        return OpenForClient(destination, policy, *state, context);
     }
 
     // The way back for forwarded plain-HTTP requests: one thread per upstream.
@@ -211,8 +118,6 @@ private:
                 return;
             }
             buffer.erase(0, headLength);
-            // A download may outlast any time-out; a keep-alive wait ends with the client or a stop.
-            SetReceiveTimeout(client, 0);
             const Policy policy = Route(request.destination);
             if (request.tunnel || policy == Policy::Reject) EndForward(forward);
             if (policy == Policy::Reject) {
@@ -227,8 +132,13 @@ private:
                 }
                 static const char established[] = "HTTP/1.1 200 Connection established\r\n\r\n";
                 if (!SendAll(client, established, sizeof established - 1)) return;
-                Tunnel(*upstream, buffer, request.destination);
+                Tunnel(client, *upstream, buffer, request.destination, context);
                 return;
+            }
+            if (!timeoutCleared) {
+                // A download may outlast any time-out; a keep-alive wait ends with the client or a stop.
+                SetReceiveTimeout(client, 0);
+                timeoutCleared = true;
             }
             http::BodyTracker body;
             if (!body.Start(head)) {
@@ -258,6 +168,8 @@ private:
             const std::string rewritten = http::RewriteHead(head, request);
             if (!forward->upstream->Send(reinterpret_cast<const uint8_t*>(rewritten.data()), rewritten.size())) break;
             if (!PassBody(body, buffer, *forward->upstream)) break;
+            // The request is on its way: time to ready the next connection to the server.
+            context.dialer.Replenish();
         }
         EndForward(forward);
     }
@@ -292,6 +204,7 @@ private:
     SOCKET client;
     SessionContext& context;
     std::shared_ptr<const ServingState> state;
+    bool timeoutCleared = false;
 };
 
 }  // namespace
@@ -299,6 +212,5 @@ private:
 void ServeClient(Socket client, SessionContext& context) {
     RegisteredSocket registration(context.registry, client.Get());
     if (!registration.Added()) return;
-    SetNoDelay(client.Get());
     Session(client.Get(), context).Run();
 }

@@ -1,31 +1,6 @@
 #pragma once
-#include <functional>
-#include <memory>
-
-#include "agent/agent_log.h"
-#include "agent/routing.h"
+#include "agent/session_context.h"
 #include "agent/socket.h"
-#include "agent/socket_registry.h"
-#include "agent/upstream.h"
-#include "agent/url_records.h"
-#include "agent/worker_pool.h"
-
-// What a new connection is served with; replaced as a whole when the client changes the
-// server or the mode, so a connection sees one consistent state.
-struct ServingState {
-    ServerSettings server;
-    std::shared_ptr<const Router> router;
-    bool ruleMode = true;
-};
-
-struct SessionContext {
-    AgentLog& log;
-    TrafficCounter& traffic;
-    UrlRecordQueue& urls;
-    SocketRegistry& registry;
-    WorkerPool& pool;
-    std::function<std::shared_ptr<const ServingState>()> state;
-};
 
 // Serves one accepted connection: HTTP proxy or SOCKS5, told apart by the first byte.
 void ServeClient(Socket client, SessionContext& context);

@@ -1,12 +1,15 @@
 #include "agent/relay.h"
 
-#include <memory>
+#include <atomic>
+
+#include "agent/receive_buffer.h"
 
 namespace {
-constexpr int kClientBufferSize = 256 * 1024;
+constexpr size_t kClientBufferSize = 256 * 1024;
 }
 
-void RelayTunnel(SOCKET client, Upstream& upstream, AgentLog& log, const std::string& label, WorkerPool& pool) {
+void RelayTunnel(SOCKET client, Upstream& upstream, AgentLog& log, const std::string& label, WorkerPool& pool,
+                 bool earlySent, const std::function<void()>& afterFirstSend) {
     auto back = [client, &upstream, &log, &label] {
         while (true) {
             const uint8_t* data = nullptr;
@@ -31,24 +34,33 @@ void RelayTunnel(SOCKET client, Upstream& upstream, AgentLog& log, const std::st
         }
     };
     Completion backDone;
+    std::atomic<bool> backEnded{false};
     if (!pool.Run([&] {
             back();
+            backEnded = true;
             backDone.Signal();
         })) {
         log.Write(label + ": no thread for the relay");
         return;
     }
-    std::unique_ptr<char[]> buffer(new char[kClientBufferSize]);
+    ReceiveBuffer buffer(kClientBufferSize);
+    bool sentAny = earlySent;
+    if (earlySent) afterFirstSend();
     while (true) {
-        const int received = recv(client, buffer.get(), kClientBufferSize, 0);
+        const int received = buffer.Receive(client);
         if (received == 0) {
-            upstream.ShutdownSend();
+            // Once the way back has ended, closing the socket tells the server as much.
+            if (!backEnded) upstream.ShutdownSend();
             break;
         }
-        if (received < 0 || !upstream.Send(reinterpret_cast<uint8_t*>(buffer.get()), static_cast<size_t>(received))) {
+        if (received < 0 || !upstream.Send(buffer.Data(), static_cast<size_t>(received))) {
             upstream.Abort();
             shutdown(client, SD_BOTH);
             break;
+        }
+        if (!sentAny) {
+            sentAny = true;
+            afterFirstSend();
         }
     }
     backDone.Wait();

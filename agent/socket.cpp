@@ -37,6 +37,10 @@ void SetNoDelay(SOCKET socket) {
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
+void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
+}
+
 namespace {
 
 // Non-blocking connect bounded by a time-out, then back to blocking mode.
@@ -62,10 +66,11 @@ bool ConnectOne(const sockaddr* address, int addressLength, unsigned timeoutMs, 
             code = ready == 0 ? WSAETIMEDOUT : WSAGetLastError();
             return false;
         }
-        int soError = 0;
-        int size = sizeof soError;
-        getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &size);
-        if (FD_ISSET(socket.Get(), &failed) || soError != 0) {
+        // A failed attempt shows in the exception set; only then is its code fetched.
+        if (FD_ISSET(socket.Get(), &failed)) {
+            int soError = 0;
+            int size = sizeof soError;
+            getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &size);
             code = soError != 0 ? soError : WSAECONNREFUSED;
             return false;
         }

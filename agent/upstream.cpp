@@ -11,7 +11,7 @@ constexpr int64_t kPipelineAfter = 1024 * 1024;
 }
 
 Upstream::Upstream(Socket connected, SocketRegistry& registry)
-    : socket(std::move(connected)), registration(registry, socket.Get()), buffer(new uint8_t[kBufferSize]) {
+    : socket(std::move(connected)), registration(registry, socket.Get()) {
     if (!registration.Added()) Abort();
 }
 
@@ -22,10 +22,10 @@ DirectUpstream::DirectUpstream(Socket connected, SocketRegistry& registry) : Ups
 bool DirectUpstream::Send(const uint8_t* data, size_t length) { return SendAll(socket.Get(), data, length); }
 
 Upstream::Read DirectUpstream::Receive(const uint8_t*& data, size_t& length) {
-    const int received = recv(socket.Get(), reinterpret_cast<char*>(buffer.get()), static_cast<int>(kBufferSize), 0);
+    const int received = buffer.Receive(socket.Get());
     if (received == 0) return Read::End;
     if (received < 0) return Read::Failed;
-    data = buffer.get();
+    data = buffer.Data();
     length = static_cast<size_t>(received);
     return Read::Data;
 }
@@ -85,11 +85,10 @@ Upstream::Read ShadowsocksUpstream::Receive(const uint8_t*& data, size_t& length
 Upstream::Read ShadowsocksUpstream::ReceiveHere(const uint8_t*& data, size_t& length) {
     plain.clear();
     while (plain.empty()) {
-        const int received =
-            recv(socket.Get(), reinterpret_cast<char*>(buffer.get()), static_cast<int>(kBufferSize), 0);
+        const int received = buffer.Receive(socket.Get());
         if (received == 0) return Read::End;
         if (received < 0) return Read::Failed;
-        if (!opener.Open(buffer.get(), static_cast<size_t>(received), plain)) return Read::Forged;
+        if (!opener.Open(buffer.Data(), static_cast<size_t>(received), plain)) return Read::Forged;
     }
     traffic.received += static_cast<int64_t>(plain.size());
     receivedHere += static_cast<int64_t>(plain.size());
@@ -99,8 +98,8 @@ Upstream::Read ShadowsocksUpstream::ReceiveHere(const uint8_t*& data, size_t& le
 }
 
 std::unique_ptr<Upstream> OpenUpstream(const NetAddress& destination, Policy policy, const ServerSettings& server,
-                                       SocketRegistry& registry, TrafficCounter& traffic, WorkerPool& pool,
-                                       std::string& error) {
+                                       SocketRegistry& registry, ServerDialer& dialer, TrafficCounter& traffic,
+                                       WorkerPool& pool, std::string& error) {
     if (policy == Policy::Direct) {
         Socket socket = ConnectTo(destination, kConnectTimeoutMs, error);
         if (!socket.Valid()) return nullptr;
@@ -111,7 +110,7 @@ std::unique_ptr<Upstream> OpenUpstream(const NetAddress& destination, Policy pol
         error = "no random salt";
         return nullptr;
     }
-    Socket socket = ConnectTo(server.address, kConnectTimeoutMs, error);
+    Socket socket = dialer.Take(server.address, error);
     if (!socket.Valid()) return nullptr;
     return std::make_unique<ShadowsocksUpstream>(std::move(socket), registry, server, salt, destination, traffic, pool);
 }

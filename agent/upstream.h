@@ -8,6 +8,8 @@
 #include "agent/download_pipeline.h"
 #include "agent/net_address.h"
 #include "agent/profile.h"
+#include "agent/receive_buffer.h"
+#include "agent/server_dialer.h"
 #include "agent/socket.h"
 #include "agent/socket_registry.h"
 #include "agent/ss_aead.h"
@@ -45,8 +47,7 @@ protected:
 
     Socket socket;
     RegisteredSocket registration;
-    static constexpr size_t kBufferSize = 256 * 1024;
-    std::unique_ptr<uint8_t[]> buffer;
+    ReceiveBuffer buffer{256 * 1024};
 };
 
 class DirectUpstream : public Upstream {
@@ -81,7 +82,8 @@ private:
     TrafficCounter& traffic;
 };
 
-// Connects as the policy says (Direct or Proxy). Null with `error` on failure.
+// Connects as the policy says (Direct or Proxy, the server's connection from `dialer`).
+// Null with `error` on failure.
 std::unique_ptr<Upstream> OpenUpstream(const NetAddress& destination, Policy policy, const ServerSettings& server,
-                                       SocketRegistry& registry, TrafficCounter& traffic, WorkerPool& pool,
-                                       std::string& error);
+                                       SocketRegistry& registry, ServerDialer& dialer, TrafficCounter& traffic,
+                                       WorkerPool& pool, std::string& error);

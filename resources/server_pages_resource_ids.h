@@ -1,0 +1,33 @@
+// Resource ids of the server list and the change-password window.
+#pragma once
+
+#define IDD_CHANGE_PASSWORD 130
+#define IDD_SERVER_LIST 133
+
+#define IDB_PASSWORD_FRAME 142
+#define IDB_PASSWORD_ICON 143
+#define IDB_PASSWORD_OK_BUTTON 146
+#define IDB_STATUS_OK 169
+#define IDB_SERVER_UNSELECTED 175
+#define IDB_SERVER_SELECTED 176
+#define IDB_SERVER_LIST_BACKGROUND 242
+// The red error sign (166) is the login window's tip icon, shared.
+#define IDB_STATUS_ERROR 166
+
+// Server list.
+#define IDC_SERVER_GROUP_HEADER 1035
+#define IDC_SERVER_PING_HEADER 1036
+#define IDC_SERVER_HINT 1037
+
+// Change password.
+#define IDC_PASSWORD_ICON 1000
+#define IDC_PASSWORD_STATUS_ICON 1006
+#define IDC_PASSWORD_NEW 1007
+#define IDC_PASSWORD_TITLE 1011
+#define IDC_PASSWORD_NEW_LABEL 1012
+#define IDC_PASSWORD_OLD_FRAME 1013
+#define IDC_PASSWORD_NEW_FRAME 1014
+#define IDC_PASSWORD_STATUS 1015
+#define IDC_PASSWORD_OLD 1016
+#define IDC_PASSWORD_OLD_LABEL 1018
+#define IDC_PASSWORD_OK 1019

@@ -1,0 +1,54 @@
+#include "ui/app/qx_vpn_app.h"
+
+#include <commctrl.h>
+#include <curl/curl.h>
+#include <ole2.h>
+
+#include "connection/proxy_manager.h"
+#include "connection/vpn.h"
+#include "model/configure.h"
+#include "ui/app/process_singleton.h"
+#include "ui/dlg_login.h"
+
+CQxVPNApp::CQxVPNApp() {
+    gdiplusInput.GdiplusVersion = 1;
+    gdiplusInput.DebugEventCallback = nullptr;
+    gdiplusInput.SuppressBackgroundThread = FALSE;
+    gdiplusInput.SuppressExternalCodecs = FALSE;
+}
+
+BOOL CQxVPNApp::InitInstance() {
+    SetUnhandledExceptionFilter(&CQxVPNApp::UnhandledExceptionFilter);
+    ProcessSingleton singleton;
+    if (!singleton.Create(InstanceMutexPrefix)) {
+        secondCopy = true;
+        return FALSE;
+    }
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    Configure::GetInstance()->GetVpnConfig()->InitDefaults();
+    OleInitialize(nullptr);
+    curl_global_init(CURL_GLOBAL_ALL);
+    CoInitialize(nullptr);
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+    {
+        CQxVPNDlg login;
+        login.DoModal();
+    }
+    singleton.Close();
+    return FALSE;
+}
+
+int CQxVPNApp::ExitInstance() {
+    // A second copy leaves the running copy's connection and system proxy alone.
+    if (secondCopy) return 0;
+    VPN::GetInstance()->proxyManager->Stop();
+    VPN::DestroyInstance();
+    CoUninitialize();
+    return 0;
+}
+
+LONG WINAPI CQxVPNApp::UnhandledExceptionFilter(EXCEPTION_POINTERS*) {
+    if (VPN* vpn = VPN::GetInstance(); vpn && vpn->proxyManager) vpn->proxyManager->Stop();
+    return EXCEPTION_EXECUTE_HANDLER;
+}

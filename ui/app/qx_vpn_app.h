@@ -1,0 +1,26 @@
+#pragma once
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+// The application: guards against a second copy, prepares the libraries and runs the
+// login window, whose loop is the program's only message loop; on the way out, and on
+// a crash, the connection is stopped and the system proxy switched off.
+class CQxVPNApp {
+public:
+    // A fixed GUID-form text; with the program's file name it names the guard.
+    static constexpr char InstanceMutexPrefix[] = "7C1E4A90-3B2D-4F6E-9A85-D2C4B17E0F63";
+
+    CQxVPNApp();
+
+    // Runs the whole program; always FALSE. `secondCopy` tells that another copy runs.
+    BOOL InitInstance();
+    int ExitInstance();
+    static LONG WINAPI UnhandledExceptionFilter(EXCEPTION_POINTERS* exception);
+
+    bool secondCopy = false;
+
+private:
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    ULONG_PTR gdiplusToken = 0;
+};

@@ -1,0 +1,802 @@
+#include "ui/dlg_login.h"
+
+#include <thread>
+
+#include "client/messages.h"
+#include "client/task_manager.h"
+#include "connection/proxy_manager.h"
+#include "connection/vpn.h"
+#include "foundation/ansi_text.h"
+#include "model/configure.h"
+#include "model/data_manager.h"
+#include "model/server_selecter.h"
+#include "resources/login_resource_ids.h"
+#include "resources/ui_resource_ids.h"
+#include "ui/kv_shared_objects.h"
+#include "ui/network_alive.h"
+#include "ui/shadow.h"
+
+namespace {
+
+constexpr char kAccountPlaceholder[] = "請輸入帳號";
+constexpr char kPasswordPlaceholder[] = "請輸入密碼";
+constexpr char kProductLine[] = "PelmarVPN - Unlimited Free VPN";
+constexpr char kForgetPassword[] = "忘記密碼";
+constexpr char kContactSupport[] = "聯系客服";
+constexpr char kLoadingConfig[] = "正在加載用戶配置";
+constexpr char kSigningIn[] = "正在登錄...";
+constexpr char kSigningInRemembered[] = "正在登陸...";
+constexpr char kLoadingUser[] = "用戶信息加載...";
+constexpr char kRegistering[] = "自動注冊並登陸...";
+constexpr char kNetworkError[] = "網絡錯誤";
+constexpr char kNetworkTimeout[] = "網絡超時";
+constexpr char kRegisterFailed[] = "注冊失敗請重啟軟件...";
+constexpr char kKickedOut[] = "賬號已在其他設備登入,請重新登錄!";
+constexpr char kFreePlanTip[] = "非vip每日200M體驗套餐";
+constexpr wchar_t kMaskChar = L'\x25CF';
+
+// Tip-line texts drawn in green; every other one is red.
+bool IsProgressText(const std::string& text) {
+    return text == kSigningIn || text == kLoadingUser || text == kRegistering || text == kLoadingConfig;
+}
+
+HBITMAP LoadPicture(UINT id) {
+    return static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+}
+
+VPN* Facade() { return VPN::Exists() ? VPN::GetInstance() : nullptr; }
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+bool CQxVPNDlg::FirstLoginSucceeded = false;
+bool CQxVPNDlg::UrlConfigReadySeen = false;
+bool CQxVPNDlg::CacheLoadedSeen = false;
+
+CQxVPNDlg::CQxVPNDlg()
+    : CKvDialogEx(kTemplateId),
+      threadState(std::make_shared<LoginThreadState>()),
+      loginParams(std::make_unique<LoginParams>()) {
+    width = 322;
+    height = 410;
+    hasBackButton = false;
+    icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, 0, 0,
+                                         LR_DEFAULTSIZE | LR_SHARED));
+    loginImage.Reset(LoadPicture(IDB_LOGIN_BUTTON));
+    loginBusyImage.Reset(LoadPicture(IDB_LOGIN_BUTTON_BUSY));
+    loginButton.handCursor = true;
+    loginButton.SetHoverEnabled(false);
+}
+
+CQxVPNDlg::~CQxVPNDlg() {
+    DestroyWindow();
+    if (versionThread) CloseHandle(versionThread);
+}
+
+// --- creation ---------------------------------------------------------------------------
+
+void CQxVPNDlg::CreateOwnedWindows() {
+    mainDialog = CreateMainPage();
+    mainDialog->Dialog().Create(nullptr);
+    notice = CreateNoticePage();
+    notice->Dialog().Create(nullptr);
+    for (MessageSender* sender : {static_cast<MessageSender*>(&mainDialog->Dialog()),
+                                  static_cast<MessageSender*>(&notice->Dialog())}) {
+        sender->SetTarget(hwnd);
+        sender->PropagateTarget();
+    }
+    tips = CreateTipsPage();
+    tips->Dialog().Create(nullptr);
+    shadow = std::make_unique<CShadow>();
+    shadow->pngId = IDR_PNG_SHADOW_LOGIN;
+    shadow->Create();
+}
+
+void CQxVPNDlg::DoDataExchange() {
+    loginButton.SubclassDlgItem(IDC_LOGIN_BUTTON, hwnd);
+    passwordEdit.SubclassDlgItem(IDC_LOGIN_PASSWORD, hwnd);
+    accountEdit.SubclassDlgItem(IDC_LOGIN_ACCOUNT, hwnd);
+    logo.SubclassDlgItem(IDC_LOGIN_LOGO, hwnd);
+}
+
+BOOL CQxVPNDlg::OnInitDialog() {
+    // The owned windows come first: they are bound to this window before it starts.
+    CreateOwnedWindows();
+    DoDataExchange();
+    CKvDialogEx::OnInitDialog();
+    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    MainWindowHandle = hwnd;
+    threadState->window = hwnd;
+    threadState->startupDone = false;
+    for (MessageSender* sender : {static_cast<MessageSender*>(&mainDialog->Dialog()),
+                                  static_cast<MessageSender*>(&notice->Dialog())}) {
+        sender->SetTarget(hwnd);
+        sender->PropagateTarget();
+    }
+    loginParams->owner = this;
+
+    VPN* vpn = VPN::GetInstance();
+    vpn->InitData();
+    vpn->SetTarget(hwnd);
+    vpn->PropagateTarget();
+    vpn->taskManager->GetUrl();
+    SetTipText(kLoadingConfig);
+    vpn->taskManager->LoadCache();
+    vpn->proxyManager->ExtractAgentFiles();
+    SetTimer(hwnd, kFillTimer, 10, nullptr);
+
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MoveWindow(hwnd, work.left + (work.right - work.left - width) / 2, work.top + (work.bottom - work.top - height) / 2,
+               width, height, FALSE);
+    ShowDialog();
+    return TRUE;
+}
+
+void CQxVPNDlg::Place(int id, int x, int y, int w, int h) {
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (w < 0 ? SWP_NOSIZE : 0);
+    SetWindowPos(GetDlgItem(id), nullptr, x, y, w, h, flags);
+}
+
+void CQxVPNDlg::SetPicture(int id, HBITMAP picture) {
+    SendDlgItemMessageW(hwnd, id, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+}
+
+void CQxVPNDlg::InitControls() {
+    logoImage.Reset(LoadPicture(IDB_LOGIN_LOGO));
+    fieldFrameImage.Reset(LoadPicture(IDB_LOGIN_FIELD_FRAME));
+    tipIconImage.Reset(LoadPicture(IDB_LOGIN_TIP_ICON));
+
+    SetPicture(IDC_LOGIN_LOGO, logoImage);
+    Place(IDC_LOGIN_LOGO, 104, 46);
+    SetDlgItemTextW(hwnd, IDC_LOGIN_PRODUCT, AnsiToWide(kProductLine).c_str());
+    SendDlgItemMessageW(hwnd, IDC_LOGIN_PRODUCT, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei110.Get()), FALSE);
+    Place(IDC_LOGIN_PRODUCT, 40, 166, 260, 30);
+    SetPicture(IDC_LOGIN_ACCOUNT_FRAME, fieldFrameImage);
+    Place(IDC_LOGIN_ACCOUNT_FRAME, 32, 210);
+    SetPicture(IDC_LOGIN_PASSWORD_FRAME, fieldFrameImage);
+    Place(IDC_LOGIN_PASSWORD_FRAME, 32, 260);
+    Place(IDC_LOGIN_ACCOUNT, 40, 219, 238, 20);
+    Place(IDC_LOGIN_PASSWORD, 40, 269, 238, 20);
+    // The fields lie over their frames.
+    SetWindowPos(GetDlgItem(IDC_LOGIN_ACCOUNT), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(GetDlgItem(IDC_LOGIN_PASSWORD), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (int id : {IDC_LOGIN_ACCOUNT, IDC_LOGIN_PASSWORD})
+        SendDlgItemMessageW(hwnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei90.Get()), FALSE);
+    for (int id : {IDC_LOGIN_FORGET, IDC_LOGIN_SUPPORT})
+        SendDlgItemMessageW(hwnd, id, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei100.Get()), FALSE);
+    ShowPlaceholder(accountEdit, kAccountPlaceholder);
+    ShowPlaceholder(passwordEdit, kPasswordPlaceholder);
+    ShowLoginImage(false);
+    Place(IDC_LOGIN_BUTTON, 32, 307);
+    SetDlgItemTextW(hwnd, IDC_LOGIN_FORGET, AnsiToWide(kForgetPassword).c_str());
+    Place(IDC_LOGIN_FORGET, 32, 351, 60, 18);
+    SetDlgItemTextW(hwnd, IDC_LOGIN_SUPPORT, AnsiToWide(kContactSupport).c_str());
+    Place(IDC_LOGIN_SUPPORT, 239, 351, 60, 18);
+    SetPicture(IDC_LOGIN_TIP_ICON, tipIconImage);
+    Place(IDC_LOGIN_TIP_ICON, 35, 376);
+    ShowWindow(GetDlgItem(IDC_LOGIN_TIP_ICON), SW_HIDE);
+    SendDlgItemMessageW(hwnd, IDC_LOGIN_TIP, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei90.Get()), FALSE);
+    Place(IDC_LOGIN_TIP, 61, 375, 200, 20);
+    SetDlgItemTextW(hwnd, IDC_LOGIN_TIP, L"");
+    SetVersionText(Configure::GetInstance()->GetVpnConfig()->GetVersion());
+    // The version keeps the template's size (35 x 9 dialog units).
+    RECT units{0, 0, 35, 9};
+    MapDialogRect(hwnd, &units);
+    Place(IDC_LOGIN_VERSION, 141, 391, units.right, units.bottom);
+    SendDlgItemMessageW(hwnd, IDC_LOGIN_VERSION, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei90.Get()), FALSE);
+    accountEdit.maxLength = 7;
+    passwordEdit.maxLength = 6;
+}
+
+// --- the fields and the tip line ---------------------------------------------------------
+
+void CQxVPNDlg::SetTipText(const std::string& text) {
+    if (!hwnd) return;
+    SetDlgItemTextW(hwnd, IDC_LOGIN_TIP, AnsiToWide(text).c_str());
+    ShowWindow(GetDlgItem(IDC_LOGIN_TIP_ICON), text.empty() ? SW_HIDE : SW_SHOW);
+    // The colour follows the text: repaint the line over the background.
+    RECT line;
+    GetWindowRect(GetDlgItem(IDC_LOGIN_TIP), &line);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&line), 2);
+    InvalidateRect(hwnd, &line, TRUE);
+}
+
+void CQxVPNDlg::SetAccountText(const std::string& text) {
+    SetWindowTextW(accountEdit.GetSafeHwnd(), AnsiToWide(text).c_str());
+    accountEdit.placeholderShown = false;
+}
+
+void CQxVPNDlg::SetPasswordText(const std::string& text) {
+    passwordEdit.placeholderShown = false;
+    SetWindowTextW(passwordEdit.GetSafeHwnd(), AnsiToWide(text).c_str());
+    UpdatePasswordMask();
+}
+
+void CQxVPNDlg::SetVersionText(const std::string& version) {
+    SetDlgItemTextW(hwnd, IDC_LOGIN_VERSION, AnsiToWide("V" + version).c_str());
+}
+
+void CQxVPNDlg::ShowPlaceholder(CEditKv& edit, const char* placeholder) {
+    edit.placeholderShown = true;
+    SetWindowTextW(edit.GetSafeHwnd(), AnsiToWide(placeholder).c_str());
+    if (&edit == &passwordEdit) UpdatePasswordMask();
+}
+
+// The password is masked; its placeholder is shown plain.
+void CQxVPNDlg::UpdatePasswordMask() {
+    HWND edit = passwordEdit.GetSafeHwnd();
+    if (!edit) return;
+    const bool placeholder = WideToAnsi(WindowText(edit)) == kPasswordPlaceholder;
+    SendMessageW(edit, EM_SETPASSWORDCHAR, placeholder ? 0 : kMaskChar, 0);
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
+std::wstring CQxVPNDlg::FieldText(const CEditKv& edit) const { return WindowText(edit.GetSafeHwnd()); }
+
+void CQxVPNDlg::ShowLoginImage(bool busy) { loginButton.SetImage(busy ? loginBusyImage : loginImage); }
+
+void CQxVPNDlg::FillCredentialsFromUser() {
+    const User user = VPN::GetInstance()->dataManager->GetUser();
+    const bool hasUser = user.IsValid();
+    if (hasUser && !user.GetUserName().empty()) SetAccountText(user.GetUserName());
+    else ShowPlaceholder(accountEdit, kAccountPlaceholder);
+    if (hasUser && !user.GetPassword().empty()) SetPasswordText(user.GetPassword());
+    else ShowPlaceholder(passwordEdit, kPasswordPlaceholder);
+    SetFocus(accountEdit.GetSafeHwnd());
+    ShowLoginImage(false);
+    SetTipText("");
+}
+
+void CQxVPNDlg::ResetCredentials() {
+    loginParams->account.clear();
+    loginParams->password.clear();
+    const User user = VPN::GetInstance()->dataManager->GetUser();
+    if (user.IsValid()) {
+        loginParams->account = user.GetUserName();
+        loginParams->password = user.GetPassword();
+        accountText = AnsiToWide(user.GetUserName());
+        passwordText = AnsiToWide(user.GetPassword());
+        SetAccountText(user.GetUserName());
+        SetPasswordText(user.GetPassword());
+    }
+    SetFocus(accountEdit.GetSafeHwnd());
+    ShowLoginImage(false);
+    SetTipText("");
+}
+
+void CQxVPNDlg::OnCtlColorHook(HDC dc, HWND control, UINT) {
+    switch (GetDlgCtrlID(control)) {
+    case IDC_LOGIN_PRODUCT:
+    case IDC_LOGIN_VERSION:
+        SetTextColor(dc, RGB(0x77, 0x82, 0x99));
+        break;
+    case IDC_LOGIN_ACCOUNT:
+        SetTextColor(dc, accountEdit.placeholderShown ? RGB(0xB4, 0xB4, 0xB4) : RGB(0x1A, 0x1A, 0x1A));
+        break;
+    case IDC_LOGIN_PASSWORD:
+        SetTextColor(dc, passwordEdit.placeholderShown ? RGB(0xB4, 0xB4, 0xB4) : RGB(0x1A, 0x1A, 0x1A));
+        break;
+    case IDC_LOGIN_TIP:
+        SetTextColor(dc, IsProgressText(WideToAnsi(WindowText(control))) ? RGB(0x19, 0xB4, 0x1A) : RGB(0xFF, 0, 0));
+        break;
+    case IDC_LOGIN_FORGET:
+    case IDC_LOGIN_SUPPORT:
+        SetTextColor(dc, RGB(0x86, 0xAF, 0x37));
+        break;
+    default:
+        break;
+    }
+}
+
+// --- commands ----------------------------------------------------------------------------
+
+bool CQxVPNDlg::OnCommand(WPARAM wParam, LPARAM) {
+    const int id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (code == STN_CLICKED && id == IDC_LOGIN_BUTTON) { OnLoginButton(); return true; }
+    if (code == STN_CLICKED && id == IDC_LOGIN_FORGET) { OnForgetPassword(); return true; }
+    if (code == STN_CLICKED && id == IDC_LOGIN_SUPPORT) { VPN::GetInstance()->OpenSupportPage(); return true; }
+    if (id == IDC_LOGIN_ACCOUNT && code == EN_SETFOCUS) {
+        if (WideToAnsi(FieldText(accountEdit)) == kAccountPlaceholder) SetWindowTextW(accountEdit.GetSafeHwnd(), L"");
+        return true;
+    }
+    if (id == IDC_LOGIN_ACCOUNT && code == EN_KILLFOCUS) {
+        if (FieldText(accountEdit).empty()) ShowPlaceholder(accountEdit, kAccountPlaceholder);
+        return true;
+    }
+    if (id == IDC_LOGIN_PASSWORD && code == EN_SETFOCUS) {
+        if (WideToAnsi(FieldText(passwordEdit)) == kPasswordPlaceholder) {
+            SetWindowTextW(passwordEdit.GetSafeHwnd(), L"");
+            UpdatePasswordMask();
+        }
+        return true;
+    }
+    if (id == IDC_LOGIN_PASSWORD && code == EN_KILLFOCUS) {
+        if (FieldText(passwordEdit).empty()) ShowPlaceholder(passwordEdit, kPasswordPlaceholder);
+        return true;
+    }
+    return false;
+}
+
+void CQxVPNDlg::OnLoginButton() {
+    VPN* vpn = VPN::GetInstance();
+    mainDialog->SetTipsText("");
+    if (!IsNetworkAlive()) {
+        vpn->OnLoggedOut();
+        vpn->loginInProgress = false;
+        SetTipText(kNetworkError);
+        return;
+    }
+    SetTipText("");
+    vpn->loginInProgress = false;
+    OutputDebugStringA("login\n");
+    accountText = FieldText(accountEdit);
+    passwordText = FieldText(passwordEdit);
+    const std::string account = WideToAnsi(accountText);
+    const std::string password = WideToAnsi(passwordText);
+    const bool noAccount = account.empty() || account == kAccountPlaceholder;
+    const bool noPassword = password.empty() || password == kPasswordPlaceholder;
+    if (noAccount && noPassword) {
+        vpn->taskManager->RegisterDevice(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
+        return;
+    }
+    if (noAccount) { SetTipText(kAccountPlaceholder); return; }
+    if (noPassword) { SetTipText(kPasswordPlaceholder); return; }
+    SetTipText("");
+    loginParams->account = account;
+    loginParams->password = password;
+    StartLoginThread();
+}
+
+void CQxVPNDlg::OnForgetPassword() {
+    std::thread(ForgetPasswordThread, threadState).detach();
+}
+
+void CQxVPNDlg::StartLoginThread() {
+    std::thread(LoginThread, *loginParams, threadState).detach();
+}
+
+// --- threads -----------------------------------------------------------------------------
+
+void CQxVPNDlg::LoginThread(LoginParams params, std::shared_ptr<LoginThreadState> state) {
+    OutputDebugStringA("LoginThread");
+    std::thread(TickerThread, state).detach();
+    if (Configure::GetInstance()->GetUrlConfig()->GetLoginUrl().empty() && !state->WaitForConfig(kConfigWaitMs)) {
+        if (state->WindowAlive()) PostMessageW(state->window, kConfigWaitTimedOut, 0, 0);
+        return;
+    }
+    // The facade goes with the window: nothing is started once the window is closing.
+    if (!state->WindowAlive()) return;
+    VPN::GetInstance()->taskManager->Login(params.account, params.password);
+}
+
+void CQxVPNDlg::RegisterThread(std::shared_ptr<LoginThreadState> state) {
+    std::thread(TickerThread, state).detach();
+    if (Configure::GetInstance()->GetUrlConfig()->GetLoginUrl().empty() && !state->WaitForConfig(kConfigWaitMs)) {
+        if (state->WindowAlive()) PostMessageW(state->window, kConfigWaitTimedOut, 1, 0);
+        return;
+    }
+    if (!state->WindowAlive()) return;
+    VPN* vpn = VPN::GetInstance();
+    vpn->taskManager->RegisterDevice(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
+    while (state->registering && state->WindowAlive()) {
+        PostMessageW(state->window, WM_LOGIN_TICK, 0, 0);
+        PostMessageW(state->window, WM_REGISTER_TICK, 0, 0);
+        Sleep(50);
+    }
+}
+
+void CQxVPNDlg::TickerThread(std::shared_ptr<LoginThreadState> state) {
+    while (!state->startupDone && state->WindowAlive()) {
+        PostMessageW(state->window, WM_LOGIN_TICK, 0, 0);
+        Sleep(50);
+    }
+}
+
+void CQxVPNDlg::ForgetPasswordThread(std::shared_ptr<LoginThreadState> state) {
+    if (!state->WindowAlive()) return;
+    VPN* vpn = VPN::GetInstance();
+    vpn->taskManager->ForgetPassword(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
+}
+
+DWORD WINAPI CQxVPNDlg::VersionCheckThread(LPVOID) {
+    VPN::CheckForUpdate();
+    return 0;
+}
+
+void CQxVPNDlg::StartVersionCheck() {
+    if (versionThread) CloseHandle(versionThread);
+    versionThread = CreateThread(nullptr, 0, VersionCheckThread, nullptr, 0, nullptr);
+}
+
+// --- the dispatcher ----------------------------------------------------------------------
+
+void CQxVPNDlg::OnUserMessage(MSG* msg) {
+    VPN* vpn = Facade();
+    if (!vpn || !mainDialog) return;
+    const WPARAM w = msg->wParam;
+    const LPARAM l = msg->lParam;
+    const UINT id = msg->message;
+    if (id == WM_EXIT_APP) {
+        EndDialog(0);
+    } else if (id == WM_LOGOUT) {
+        Logout();
+    } else if (id == WM_SET_CHECK_TIMER) {
+        SetCheckTimer(w, l);
+    } else if (id == WM_SET_UPLOAD_TIMER) {
+        KillTimer(hwnd, kUploadTimer);
+        if (w == 1) SetTimer(hwnd, kUploadTimer, static_cast<UINT>(l) * 1000, nullptr);
+    } else if (id == WM_LOGIN_STARTED) {
+        vpn->loginInProgress = true;
+        SetTipText("");
+        ShowLoginImage(true);
+    } else if (id == WM_LOGIN_RESULT) {
+        vpn->loginInProgress = false;
+        OnLoginResult(w == 1);
+    } else if (id == WM_PROXY_STATE_CHANGED || id == WM_PROXY_STATE_CHANGED_ALIAS1 ||
+               id == WM_PROXY_STATE_CHANGED_ALIAS2 || id == WM_PROXY_STATE_CHANGED_ALIAS3) {
+        mainDialog->RefreshConnectState();
+    } else if (id == WM_REFRESH_USER_RESULT || id == WM_TRAFFIC_UPDATED) {
+        mainDialog->RefreshUserPanel();
+    } else if (id == WM_CHANGE_PASSWORD_RESULT) {
+        mainDialog->OnChangeResult(w);
+    } else if (id == WM_CHECK_USER_RESULT) {
+        OnCheckUserResult(w, l);
+    } else if (id == WM_CHECK_FAILED) {
+        OnCheckFailed();
+    } else if (id == WM_CHECK_USER_DOWNGRADED || id == WM_CHECK_USER_STOPPED) {
+        if (id == WM_CHECK_USER_DOWNGRADED) {
+            if (vpn->selecter) vpn->selecter->EnsureFreeGroup();
+            vpn->StartRefreshUserData();
+            vpn->Post(WM_SET_UPLOAD_TIMER, 1, 20);
+        }
+        if (vpn->loggedIn) {
+            vpn->Disconnect();
+            mainDialog->RefreshData();
+            PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_CONNECTION_STOPPED, 0, 0);
+        }
+    } else if (id == WM_CHECK_USER_REFUSED) {
+        if (vpn->loggedIn) {
+            vpn->OnLoggedOut();
+            mainDialog->RefreshData();
+            PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_CHECK_USER_REFUSED, 0, 0);
+        }
+    } else if (id == WM_KICKED_OUT) {
+        OnKickedOut();
+    } else if (id == WM_USER_UPDATED) {
+        mainDialog->RefreshData();
+        vpn->taskManager->SaveUserCache();
+    } else if (id == WM_SERVER_GROUPS_UPDATED) {
+        vpn->DownloadMissingGroupImages();
+    } else if (id == WM_SERVICE_LIST_UPDATED) {
+        mainDialog->RefreshServices();
+    } else if (id == WM_BUY_RECORDS_UPDATED) {
+        mainDialog->RefreshBuyRecords();
+    } else if (id == WM_NOTICE_UPDATED) {
+        if (notice) notice->RefreshNotice();
+    } else if (id == WM_URLCONFIG_READY) {
+        OnUrlConfigReady();
+    } else if (id == WM_CACHE_LOADED) {
+        OnCacheLoaded(w);
+    } else if (id == WM_PAC_MODE_IMAGES) {
+        mainDialog->UpdateModeImages();
+    } else if (id == WM_FORGET_PASSWORD_RESULT) {
+        vpn->loginInProgress = false;
+        OnForgetPasswordResult(w == 1);
+    } else if (id == WM_NETWORK_ERROR) {
+        ShowLoginImage(false);
+        vpn->loginInProgress = false;
+        SetTipText(kNetworkError);
+        PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_NETWORK_ERROR_SHOWN, 0, 0);
+    } else if (id == WM_LOGIN_TICK) {
+        OnLoginTick();
+    } else if (id == WM_NETWORK_TIMEOUT) {
+        vpn->loginInProgress = false;
+        OnLoginResult(false);
+        ErrorInfo error;
+        error.SetCode(0);
+        error.SetMessage(kNetworkTimeout);
+        error.SetSuccess(false);
+        vpn->dataManager->SetErrorInfo(error);
+    } else if (id == WM_URLCONFIG_FAILED) {
+        IsNetworkAlive();
+    } else if (id == WM_FILL_REMEMBERED) {
+        if (!loginParams->account.empty() && !loginParams->password.empty()) {
+            SetAccountText(loginParams->account);
+            SetPasswordText(loginParams->password);
+        }
+    } else if (id == WM_REGISTER_TICK) {
+        SetTipText(kRegistering);
+    } else if (id == kConfigWaitTimedOut && msg->hwnd == hwnd) {
+        OnConfigWaitTimedOut(w == 1);
+    }
+}
+
+void CQxVPNDlg::OnLoginTick() {
+    if (!FieldText(accountEdit).empty() && !FieldText(passwordEdit).empty()) {
+        SetTipText(kSigningIn);
+        return;
+    }
+    SetTipText(kLoadingUser);
+    if (!loginParams->account.empty() && !loginParams->password.empty()) {
+        SetAccountText(loginParams->account);
+        SetPasswordText(loginParams->password);
+    }
+}
+
+void CQxVPNDlg::OnCacheLoaded(WPARAM ok) {
+    if (CacheLoadedSeen) return;
+    VPN* vpn = VPN::GetInstance();
+    threadState->startupDone = true;
+    PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
+    if (ok == 0) {
+        ResetCredentials();
+        SetTipText("");
+        ShowLoginImage(false);
+        vpn->loginInProgress = false;
+        SetTipText(kNetworkError);
+        return;
+    }
+    if (vpn->dataManager->IsReady()) {
+        vpn->taskManager->LoadCache();
+        const User user = vpn->dataManager->GetUser();
+        if (user.IsValid()) {
+            passwordText = AnsiToWide(user.GetPassword());
+            accountText = AnsiToWide(user.GetUserName());
+            SetAccountText(user.GetUserName());
+            SetPasswordText(user.GetPassword());
+        }
+        ResetCredentials();
+        loginParams->owner = this;
+        SetTipText(kSigningInRemembered);
+        StartLoginThread();
+    } else {
+        SetTipText("");
+        threadState->registering = true;
+        vpn->loginInProgress = true;
+        SetTipText("");
+        ShowLoginImage(true);
+        SetTipText(kRegistering);
+        std::thread(RegisterThread, threadState).detach();
+    }
+    CacheLoadedSeen = true;
+}
+
+void CQxVPNDlg::OnUrlConfigReady() {
+    if (UrlConfigReadySeen) return;
+    VPN* vpn = VPN::GetInstance();
+    threadState->SignalConfigReady();
+    mainDialog->RefreshUserPanelData();
+    PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
+    vpn->taskManager->GetNotice();
+    vpn->ApplyRoutes();
+    StartVersionCheck();
+    UrlConfigReadySeen = true;
+}
+
+void CQxVPNDlg::OnConfigWaitTimedOut(bool registration) {
+    Logout();
+    if (registration) SetTipText(kRegisterFailed);
+}
+
+// --- named reactions ---------------------------------------------------------------------
+
+void CQxVPNDlg::StopConnection() {
+    VPN* vpn = VPN::GetInstance();
+    if (vpn->proxyManager->GetState() == Idle) return;
+    vpn->taskManager->NotifyDisconnect();
+    vpn->UploadUserTraffic();
+    vpn->proxyManager->Stop();
+}
+
+void CQxVPNDlg::OnLoginResult(bool ok) {
+    VPN* vpn = VPN::GetInstance();
+    ResetCredentials();
+    threadState->registering = false;
+    SetTipText("");
+    ShowLoginImage(false);
+    vpn->loginInProgress = false;
+    if (!ok) {
+        StopConnection();
+        SetTipText(vpn->dataManager->TakeErrorMessage());
+        return;
+    }
+    if (!FirstLoginSucceeded) {
+        const User user = vpn->dataManager->GetUser();
+        if (user.IsValid() && user.GetVip() == 0 && tips) {
+            tips->SetTipText(kFreePlanTip);
+            tips->FitHeightToText(kFreePlanTip);
+            tips->Dialog().ShowDialog();
+            SetTimer(hwnd, kTipsTimer, 3000, nullptr);
+        }
+        FirstLoginSucceeded = true;
+    }
+    vpn->OnLoggedIn();
+    mainDialog->Dialog().ShowDialog();
+    HideDialog();
+}
+
+void CQxVPNDlg::Logout() {
+    VPN* vpn = VPN::GetInstance();
+    vpn->Post(WM_SET_UPLOAD_TIMER, 0, 0);
+    if (vpn->timerOn) {
+        vpn->timerOn = false;
+        vpn->Post(WM_SET_CHECK_TIMER, 0, vpn->periodSeconds);
+    }
+    vpn->OnLoggedOut();
+    StopConnection();
+    ShowDialog();
+    mainDialog->Dialog().HideDialog();
+    SetFocus(accountEdit.GetSafeHwnd());
+    ShowLoginImage(false);
+    SetTipText("");
+    ResetCredentials();
+}
+
+void CQxVPNDlg::OnKickedOut() {
+    StopConnection();
+    ShowDialog();
+    mainDialog->Dialog().HideDialog();
+    SetFocus(accountEdit.GetSafeHwnd());
+    ShowLoginImage(false);
+    ResetCredentials();
+    SetTipText(kKickedOut);
+}
+
+void CQxVPNDlg::OnForgetPasswordResult(bool ok) {
+    VPN* vpn = VPN::GetInstance();
+    if (!ok) {
+        SetTipText(vpn->dataManager->TakeErrorMessage());
+        return;
+    }
+    vpn->taskManager->SaveUserCache();
+    const User user = vpn->dataManager->GetUser();
+    if (user.IsValid()) {
+        passwordText = AnsiToWide(user.GetPassword());
+        accountText = AnsiToWide(user.GetUserName());
+        SetAccountText(user.GetUserName());
+        SetPasswordText(user.GetPassword());
+        loginParams->owner = this;
+        loginParams->account = user.GetUserName();
+        loginParams->password = user.GetPassword();
+    }
+    SetTipText("");
+    StartLoginThread();
+}
+
+void CQxVPNDlg::OnCheckFailed() {
+    VPN* vpn = VPN::GetInstance();
+    vpn->failures = vpn->failures + 1;
+    if (vpn->failures > 9) {
+        vpn->failures = 0;
+        PostMessageW(hwnd, WM_NETWORK_ERROR, 0, 0);
+        StopConnection();
+    }
+}
+
+void CQxVPNDlg::OnCheckUserResult(WPARAM usable, LPARAM period) {
+    VPN* vpn = VPN::GetInstance();
+    vpn->failures = 0;
+    vpn->dataManager->SetUserEnabled(static_cast<int32_t>(usable));
+    if (static_cast<int32_t>(period) != checkPeriod) {
+        checkPeriod = period == 0 ? 10 : static_cast<int32_t>(period);
+        KillTimer(hwnd, kCheckTimer);
+        SetTimer(hwnd, kCheckTimer, static_cast<UINT>(checkPeriod) * 1000, nullptr);
+    }
+    if (usable == 0) StopConnection();
+}
+
+void CQxVPNDlg::SetCheckTimer(WPARAM on, LPARAM period) {
+    KillTimer(hwnd, kCheckTimer);
+    if (on == 0) return;
+    checkPeriod = period == 0 ? 10 : static_cast<int32_t>(period);
+    SetTimer(hwnd, kCheckTimer, static_cast<UINT>(checkPeriod) * 1000, nullptr);
+}
+
+void CQxVPNDlg::OnTimer(UINT_PTR id) {
+    VPN* vpn = Facade();
+    if (!vpn) return;
+    if (id == kUploadTimer) {
+        OutputDebugStringA("UploadUserTraffic\n");
+        if (vpn->UploadUserTraffic()) mainDialog->RefreshData();
+    } else if (id == kFillTimer) {
+        KillTimer(hwnd, kFillTimer);
+        FillCredentialsFromUser();
+    } else if (id == kCheckTimer) {
+        vpn->taskManager->CheckUser();
+    } else if (id == kTipsTimer) {
+        KillTimer(hwnd, kTipsTimer);
+        if (tips) tips->Dialog().HideDialog();
+    }
+}
+
+// --- showing, hiding, closing ------------------------------------------------------------
+
+void CQxVPNDlg::PlaceShadow(bool show) {
+    if (!shadow || !shadow->GetSafeHwnd()) return;
+    POINT corner{0, 0};
+    ClientToScreen(hwnd, &corner);
+    shadow->PlaceAround(hwnd, corner.x, corner.y, show);
+}
+
+void CQxVPNDlg::ShowDialog() {
+    shadowShown = true;
+    PlaceShadow(true);
+    // Into the topmost band and out again: the window comes in front of the others.
+    const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
+    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    CKvDialogEx::ShowDialog();
+}
+
+void CQxVPNDlg::HideDialog() {
+    shadowShown = false;
+    PlaceShadow(false);
+    CKvDialogEx::HideDialog();
+}
+
+void CQxVPNDlg::OnCancel() {
+    // Threads waiting for the addresses give up with the window.
+    threadState->closed = true;
+    OnCloseButton();
+}
+
+void CQxVPNDlg::OnDestroyHook() {
+    threadState->closed = true;
+    KillTimer(hwnd, kUploadTimer);
+    KillTimer(hwnd, kCheckTimer);
+    if (mainDialog) mainDialog->Dialog().DestroyWindow();
+    if (notice) notice->Dialog().DestroyWindow();
+    VPN::DestroyInstance();
+    if (versionThread) {
+        CloseHandle(versionThread);
+        versionThread = nullptr;
+    }
+    if (MainWindowHandle == hwnd) MainWindowHandle = nullptr;
+}
+
+bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_TIMER:
+        OnTimer(wParam);
+        return false;
+    case WM_MOVE: {
+        bool handled = CKvDialogEx::OnMessage(message, wParam, lParam, result);
+        PlaceShadow(shadowShown);
+        return handled;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadow(shadowShown);
+        return false;
+    case WM_SHOWWINDOW:
+        if (!wParam) SetTipText("");
+        return false;
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(icon);
+        return true;
+    case WM_PAINT:
+        if (IsIconic(hwnd)) {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(hwnd, &paint);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            DrawIcon(dc, (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2,
+                     (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2, icon);
+            EndPaint(hwnd, &paint);
+            result = 0;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return CKvDialogEx::OnMessage(message, wParam, lParam, result);
+}
