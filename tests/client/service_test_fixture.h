@@ -21,6 +21,7 @@
 #include "tests/client/capturing_handler.h"
 #include "client/account_tasks.h"
 #include "foundation/url_record.h"
+#include "tests/support/url_config_reset.h"
 
 // Stands in for the connection layer.
 class FakeConnectionEvents : public IConnectionEvents {
@@ -36,6 +37,8 @@ public:
 
 namespace client_state {
 
+using ::ResetUrlConfig;
+
 inline void ForgetAccount() {
     RegCache registry;
     registry.DeleteValue("username");
@@ -47,16 +50,6 @@ inline std::string RegistryValue(const char* name) {
     std::string value;
     registry.GetValue(name, value);
     return value;
-}
-
-// The process-wide URL configuration as a fresh start has it.
-inline void ResetUrlConfig() {
-    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
-    config.SetDatabase(nullptr);
-    UrlConfig empty;
-    config.CopyFrom(&empty);
-    config.SetValid(false);
-    config.SetUpdated(false);
 }
 
 inline void DeleteWorkingCacheFile() {

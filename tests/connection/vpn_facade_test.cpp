@@ -19,17 +19,9 @@
 #include "tests/client/message_window.h"
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/wait.h"
+#include "tests/support/url_config_reset.h"
 
 namespace {
-
-void ResetUrlConfig() {
-    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
-    config.SetDatabase(nullptr);
-    UrlConfig empty;
-    config.CopyFrom(&empty);
-    config.SetValid(false);
-    config.SetUpdated(false);
-}
 
 void ForgetAccount() {
     RegCache registry;

@@ -13,8 +13,11 @@
 #include "model/path_creater.h"
 #include "model/path_store.h"
 #include "model/path_util.h"
+#include "tests/support/url_config_reset.h"
 
 namespace testing_state {
+
+using ::ResetUrlConfig;
 
 inline void ForgetAccount()
 {
@@ -36,17 +39,6 @@ inline std::string CacheValue(CacheDB& db, const char* key)
     std::string value = "<missing>";
     db.GetValue(key, value);
     return value;
-}
-
-// The process-wide URL configuration as a fresh start has it.
-inline void ResetUrlConfig()
-{
-    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
-    config.SetDatabase(nullptr);
-    UrlConfig empty;
-    config.CopyFrom(&empty);
-    config.SetValid(false);
-    config.SetUpdated(false);
 }
 
 // The working folder's cache file, deleted so that Init creates it anew.

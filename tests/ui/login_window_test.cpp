@@ -19,17 +19,9 @@
 #include "ui/dlg_login.h"
 #include "ui/kit/window.h"
 #include "ui/kv_shared_objects.h"
+#include "tests/support/url_config_reset.h"
 
 namespace {
-
-void ResetUrlConfig() {
-    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
-    config.SetDatabase(nullptr);
-    UrlConfig empty;
-    config.CopyFrom(&empty);
-    config.SetValid(false);
-    config.SetUpdated(false);
-}
 
 // No remembered account, no cached addresses or account: the state of a first start.
 void ForgetEverything() {

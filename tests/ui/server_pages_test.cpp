@@ -19,6 +19,7 @@
 #include "ui/dlg_change_password.h"
 #include "ui/dlg_server_list.h"
 #include "ui/kv_shared_objects.h"
+#include "tests/support/url_config_reset.h"
 
 namespace {
 
@@ -73,15 +74,6 @@ void ForgetAccount() {
     RegCache registry;
     registry.DeleteValue("username");
     registry.DeleteValue("password");
-}
-
-void ResetUrlConfig() {
-    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
-    config.SetDatabase(nullptr);
-    UrlConfig empty;
-    config.CopyFrom(&empty);
-    config.SetValid(false);
-    config.SetUpdated(false);
 }
 
 // The facade over a fresh working folder; its results go to a stand-in login window.
