@@ -33,13 +33,8 @@ bool CChildDlgRgnBase::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         result = 0;
         return true;
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: {
-        bool handled = kit::Dialog::OnMessage(message, wParam, lParam, result);
-        if (!handled) result = DefWindowProcW(hwnd, message, wParam, lParam);
-        OnCtlColorHook(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
-                       message - WM_CTLCOLORMSGBOX);
-        return true;
-    }
+    case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC:
+        return HandleCtlColor(message, wParam, lParam, result);
     default:
         return kit::Dialog::OnMessage(message, wParam, lParam, result);
     }

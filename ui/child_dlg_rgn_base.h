@@ -18,7 +18,6 @@ public:
 
     virtual void InitControls() {}
     virtual void RefreshData() {}
-    virtual void OnCtlColorHook(HDC dc, HWND control, UINT kind) { (void)dc, (void)control, (void)kind; }
 
     int left = 0;
     int top = 0;

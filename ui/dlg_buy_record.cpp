@@ -92,13 +92,7 @@ void CDlgRecords::RegisterRowControls() {
 void CDlgRecords::ShowDialog() {
     shadowVisible = true;
     PlaceShadowBehind(shadow.get(), hwnd, true);
-    Relayout();
-    RefreshData();
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    GetWindowPlacement(hwnd, &placement);
-    placement.showCmd = SW_SHOWNORMAL;
-    SetWindowPlacement(hwnd, &placement);
+    CKvDialogEx::ShowDialog();
 }
 
 void CDlgRecords::HideDialog() {

@@ -32,8 +32,6 @@ public:
     virtual bool OnLButtonUpAt(UINT flags, int x, int y);
     virtual void OnUserMessage(MSG* msg) { (void)msg; }
     virtual void OnReservedMessage(MSG* msg) { (void)msg; }
-    // kind: CTLCOLOR_EDIT, CTLCOLOR_STATIC, ...
-    virtual void OnCtlColorHook(HDC dc, HWND control, UINT kind) { (void)dc, (void)control, (void)kind; }
     virtual void OnDestroyHook() {}
     virtual void InitControls() {}
     virtual void RefreshData() {}

@@ -140,4 +140,10 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
     return TRUE;
 }
 
+bool Dialog::HandleCtlColor(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (!Dialog::OnMessage(message, wParam, lParam, result)) result = DefWindowProcW(hwnd, message, wParam, lParam);
+    OnCtlColorHook(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message - WM_CTLCOLORMSGBOX);
+    return true;
+}
+
 }  // namespace kit

@@ -38,6 +38,10 @@ protected:
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // The window is gone (after WM_NCDESTROY).
     virtual void PostNcDestroy() {}
+    // After the colours of a control are chosen; kind: CTLCOLOR_EDIT, CTLCOLOR_STATIC, ...
+    virtual void OnCtlColorHook(HDC dc, HWND control, UINT kind) { (void)dc, (void)control, (void)kind; }
+    // A WM_CTLCOLOR* message: the dialog's own colours (else the default ones), then the hook.
+    bool HandleCtlColor(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     DWORD fallbackStyle = WS_POPUP;
 
