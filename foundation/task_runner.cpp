@@ -3,16 +3,36 @@
 #include <mutex>
 
 namespace {
-constexpr DWORD kPollMilliseconds = 10;
+// How often a worker in a state other than running or stopped looks again.
+constexpr DWORD kOtherStatePollMs = 10;
 }  // namespace
 
 BaseTaskRunner::~BaseTaskRunner() {
     for (XTask* task : queue) delete task;
+    if (wake) CloseHandle(wake);
 }
 
 void BaseTaskRunner::PostTask(XTask* task) {
-    std::lock_guard<Lock> guard(queueLock);
-    queue.push_back(task);
+    {
+        std::lock_guard<Lock> guard(queueLock);
+        queue.push_back(task);
+    }
+    SetEvent(wake);
+}
+
+void BaseTaskRunner::Start() {
+    state = 1;
+    SetEvent(wake);
+}
+
+void BaseTaskRunner::Stop() {
+    state = 0;
+    SetEvent(wake);
+}
+
+void BaseTaskRunner::WaitForWork(DWORD milliseconds) {
+    if (wake) WaitForSingleObject(wake, milliseconds);
+    else Sleep(kOtherStatePollMs);  // no event to wait on: look again shortly
 }
 
 XTask* BaseTaskRunner::PopTask() {
@@ -33,27 +53,28 @@ TaskRunner::~TaskRunner() {
     Join();
 }
 
+// The worker's thread: each task once, in posting order, one at a time; asleep while
+// there is nothing to do.
 void TaskRunner::Run() {
     for (;;) {
-        int32_t current = state;
-        if (current == 0) {
-            Sleep(kPollMilliseconds);
-            return;
+        const int32_t current = state;
+        if (current == 0) return;
+        if (current != 1) {
+            WaitForWork(kOtherStatePollMs);
+            continue;
         }
-        if (current == 1) {
-            XTask* task = PopTask();
-            if (task == nullptr) {
-                busy = false;
-                try {
-                    OnIdle();
-                } catch (...) {
-                }
-            } else {
-                busy = true;
-                ExecuteAndDelete(task);
-            }
+        XTask* task = PopTask();
+        if (task != nullptr) {
+            busy = true;
+            ExecuteAndDelete(task);
+            continue;
         }
-        Sleep(kPollMilliseconds);
+        busy = false;
+        try {
+            OnIdle();
+        } catch (...) {
+        }
+        WaitForWork(INFINITE);
     }
 }
 

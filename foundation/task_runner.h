@@ -9,7 +9,8 @@
 #include "foundation/xtask.h"
 
 // The queue and run state of a worker. The runner owns every task from the moment it
-// is posted; tasks still queued when the runner is destroyed are deleted unrun.
+// is posted; tasks still queued when the runner is destroyed are deleted unrun. Posting,
+// starting and stopping wake the worker, which otherwise sleeps on `wake`.
 class BaseTaskRunner {
 public:
     BaseTaskRunner() = default;
@@ -17,29 +18,38 @@ public:
     BaseTaskRunner(const BaseTaskRunner&) = delete;
     BaseTaskRunner& operator=(const BaseTaskRunner&) = delete;
 
-    // Called when a poll finds the queue empty.
+    // Called when the worker finds the queue empty, before it sleeps.
     virtual void OnIdle() {}
 
-    // Appends at the back and returns at once; the worker finds it at its next poll.
+    // Appends at the back, wakes the worker and returns at once.
     void PostTask(XTask* task);
     // The front task, or null when the queue is empty.
     XTask* PopTask();
 
-    void Start() { state = 1; }
-    void Stop() { state = 0; }
-    // True from taking a task until a later poll finds the queue empty.
+    void Start();
+    void Stop();
+    // True from taking a task until the worker finds the queue empty again.
     bool IsBusy() const { return busy; }
 
-    // 0 stopped, 1 running; any other value keeps the loop polling without taking tasks.
+    // 0 stopped, 1 running; any other value keeps the worker alive without taking tasks
+    // (it then looks again every 10 ms). Changed through Start and Stop, which wake it.
     std::atomic<int32_t> state{0};
     std::atomic<bool> busy{false};
 
 protected:
+    // Sleeps until a post, a start or a stop (or `milliseconds` pass).
+    void WaitForWork(DWORD milliseconds);
+
     std::deque<XTask*> queue;
     Lock queueLock{2000};
+
+private:
+    // Auto-reset: a post made while the worker was busy leaves it set, so no wake is lost.
+    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 };
 
-// One named worker thread draining its queue every 10 ms, one task at a time.
+// One named worker thread that runs the tasks of its queue one at a time, in posting
+// order, and sleeps while the queue is empty.
 class TaskRunner : public BaseTaskRunner, public Thread {
 public:
     // Starts the thread; returns once it runs.

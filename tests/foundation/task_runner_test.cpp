@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,6 +162,42 @@ TEST(TaskRunner, IdleDestructionIsQuick) {
     const DWORD start = Now();
     runner.reset();
     EXPECT_LT(Now() - start, 200u);
+}
+
+// Posts from several threads while the worker keeps running dry and going to sleep: no
+// post may be left unrun, and each runs once.
+TEST(TaskRunner, PostsRacingTheWorkersSleepAreAllRun) {
+    Journal journal;
+    TaskRunner runner("Race Task Thread");
+    constexpr int kThreads = 4;
+    constexpr int kEach = 150;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                runner.PostTask(new RecordingTask(journal, std::to_string(t) + "." + std::to_string(i)));
+                if (i % 10 == 0) Sleep(1);
+            }
+        });
+    }
+    for (std::thread& poster : posters) poster.join();
+    ASSERT_TRUE(journal.WaitDeleted(kThreads * kEach));
+    EXPECT_EQ(journal.Events().size(), static_cast<size_t>(2 * kThreads * kEach));
+    EXPECT_EQ(journal.mostRunning, 1);
+}
+
+// A state other than running or stopped takes no tasks; starting again runs them.
+TEST(TaskRunner, PausedStateHoldsTasksUntilStartedAgain) {
+    Journal journal;
+    TaskRunner runner("Pause Task Thread");
+    runner.state = 2;
+    Sleep(50);
+    runner.PostTask(new RecordingTask(journal, "held"));
+    Sleep(100);
+    EXPECT_TRUE(journal.Events().empty());
+    runner.BaseTaskRunner::Start();
+    ASSERT_TRUE(journal.WaitDeleted(1));
+    EXPECT_EQ(journal.Events(), (std::vector<std::string>{"held.run", "held.after:done"}));
 }
 
 class ThreadIdTask : public XTask {
