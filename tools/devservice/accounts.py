@@ -1,9 +1,13 @@
 """Accounts, sessions, device registrations, connections and purchase records, in memory.
 
-One lock guards everything: the service is small and every operation is short.
+One lock guards everything: the service is small and every operation is short. Given a
+file, the accounts outlive the service: a device registered in one run signs in with its
+account in the next, as with the real service.
 """
 
 import hashlib
+import json
+import os
 import secrets
 import threading
 import time
@@ -46,6 +50,7 @@ class Connection:
     started: float
     stopped: float = 0.0
     reports: list = field(default_factory=list)  # [senddata, receivedata] texts as sent
+    counted: int = 0  # bytes of the reports already taken off a traffic plan
 
 
 def _stamp(t: float) -> str:
@@ -55,8 +60,9 @@ def _stamp(t: float) -> str:
 class AccountStore:
     FIRST_RADACCTID = 1000
 
-    def __init__(self, default_userid: str, default_pwd: str):
+    def __init__(self, default_userid: str, default_pwd: str, path: str = None):
         self._default = (default_userid, default_pwd)
+        self._path = path
         self._lock = threading.Lock()
         self.reset()
 
@@ -74,15 +80,40 @@ class AccountStore:
             free = Account("vexafree", "free1234", srvid="3", isvip="0",
                            limitexpiration="0", availabletraffic=512 * 1024 ** 2)
             self._accounts = {a.userid: a for a in (main, free)}
+            self._accounts.update(self._load())
             self._connections = {}
             self._next_radacctid = self.FIRST_RADACCTID
             self._next_order = 3
+
+    # The accounts file ------------------------------------------------------------------
+
+    def _load(self) -> dict:
+        if not self._path or not os.path.exists(self._path):
+            return {}
+        with open(self._path, encoding="utf-8") as f:
+            saved = json.load(f)
+        accounts = {}
+        for entry in saved:
+            entry["records"] = [PurchaseRecord(**r) for r in entry.get("records", [])]
+            entry["session"] = ""
+            accounts[entry["userid"]] = Account(**entry)
+        return accounts
+
+    def _save(self):
+        """Called with the lock held, after every change of an account."""
+        if not self._path:
+            return
+        tmp = self._path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump([asdict(a) for a in self._accounts.values()], f, ensure_ascii=False, indent=1)
+        os.replace(tmp, self._path)
 
     # Accounts -------------------------------------------------------------------------
 
     def add(self, account: Account):
         with self._lock:
             self._accounts[account.userid] = account
+            self._save()
 
     def get(self, userid: str):
         with self._lock:
@@ -104,6 +135,7 @@ class AccountStore:
             if a is None or a.pwd != old or not new:
                 return False
             a.pwd = new
+            self._save()
             return True
 
     def register(self, keychain: str) -> Account:
@@ -118,6 +150,7 @@ class AccountStore:
                         isvip="0", startime=_stamp(now), expiration=_stamp(now + 3 * 86400),
                         availabletraffic=1024 ** 3)
             self._accounts[a.userid] = a
+            self._save()
             return a
 
     def by_keychain(self, keychain: str):
@@ -138,6 +171,7 @@ class AccountStore:
             order = "VX%s%09d" % (time.strftime("%Y%m%d%H%M%S"), self._next_order)
             self._next_order += 1
             a.records.append(PurchaseRecord(order, srvid, price, now, now))
+            self._save()
             return True
 
     # Connections ----------------------------------------------------------------------
@@ -158,11 +192,22 @@ class AccountStore:
             return True
 
     def report_traffic(self, radacctid: str, sent: str, received: str) -> bool:
+        """Reports carry the connection's totals so far; what is new of them comes off the
+        account's traffic when its plan is limited by traffic (limitexpiration "0")."""
         with self._lock:
             c = self._connection(radacctid)
             if c is None:
                 return False
             c.reports.append([sent, received])
+            a = self._accounts.get(c.userid)
+            try:
+                total = int(sent) + int(received)
+            except ValueError:
+                return True
+            if a is not None and a.limitexpiration == "0" and total > c.counted:
+                a.availabletraffic = max(0, a.availabletraffic - (total - c.counted))
+                c.counted = total
+                self._save()
             return True
 
     def _connection(self, radacctid: str):

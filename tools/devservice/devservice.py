@@ -32,7 +32,7 @@ class DevService:
         self.args = args
         self.cipher = TextCipher(args.key.encode("latin-1"), (args.iv or args.key).encode("latin-1"))
         self.log = RequestLog()
-        self.accounts = AccountStore(args.userid, args.password)
+        self.accounts = AccountStore(args.userid, args.password, args.accounts_file)
         self.primary = DevServer((args.host, args.port), PRIMARY, self)
         self.backup = DevServer((args.host, args.backup_port), BACKUP, self)
         self.base_url = "http://%s:%d/" % (args.host, self.primary.server_address[1])
@@ -91,6 +91,8 @@ def parse_args(argv):
     p.add_argument("--ss-password", default="vexa-dev-password")
     p.add_argument("--local-port", default="10801", help="the local port the servers name")
     p.add_argument("--ready-file", help="written as JSON (ports, pid) once both ports listen")
+    p.add_argument("--accounts-file",
+                   help="keeps the accounts between runs (read at start, written at each change)")
     args = p.parse_args(argv)
     for name in ("key", "iv"):
         value = getattr(args, name)

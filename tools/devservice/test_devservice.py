@@ -340,6 +340,29 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(conn["reports"], [["0", big]])
         self.assertGreater(conn["stopped"], 0)
 
+    def test_reported_traffic_comes_off_a_traffic_plan_once(self):
+        self.control("account", userid="8000001", pwd="800001", limitexpiration="0",
+                     availabletraffic="10000")
+
+        def connect_and_report(userid, reports):
+            start = self.get_json("/ssmode/startssmodevpn.php?userid=%s&nasip=127.0.0.1" % userid)
+            for sent, received in reports:
+                self.get_json("/ssmode/uploadvpndata.php?radacctid=%d&senddata=%s&receivedata=%s"
+                              % (start["radacctid"], sent, received))
+
+        def available(userid):
+            return next(a["availabletraffic"] for a in self.control("state")["accounts"]
+                        if a["userid"] == userid)
+
+        # Reports carry totals: a repeated or smaller total takes nothing more.
+        connect_and_report("8000001", [(1000, 2000), (1500, 2500), (1500, 2500), (10, 20), ("x", 1)])
+        self.assertEqual(available("8000001"), 6000)
+        connect_and_report("8000001", [(5000, 5000)])
+        self.assertEqual(available("8000001"), 0)
+        # A plan limited by time keeps its figure.
+        connect_and_report("vexatest", [(1000, 2000)])
+        self.assertEqual(available("vexatest"), 10 * 1024 ** 3)
+
     def test_group_images_and_probe_page(self):
         status, body = self.get("/images/group2.png")
         self.assertEqual((status, body[:8]), (200, b"\x89PNG\r\n\x1a\n"))
@@ -426,6 +449,35 @@ class ServiceTest(unittest.TestCase):
 
 
 class ScriptTest(unittest.TestCase):
+    def test_accounts_file_keeps_a_registered_device_between_runs(self):
+        cipher = TextCipher(KEY, KEY)
+
+        def ask(port, endpoint, query):
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=5)
+            conn.request("GET", "/%s?secret=%s" % (endpoint, cipher.encrypt_hex(query)))
+            body = json.loads(conn.getresponse().read())
+            conn.close()
+            return body
+
+        with tempfile.TemporaryDirectory() as d:
+            accounts = os.path.join(d, "accounts.json")
+            signed_in = []
+            for run in range(2):
+                subprocess.run([os.path.join(HERE, "start"), d, "--port", "0", "--backup-port", "0",
+                                "--accounts-file", accounts], check=True, capture_output=True, timeout=30)
+                with open(os.path.join(d, "devservice.ready")) as f:
+                    port = json.load(f)["port"]
+                if run == 0:
+                    registered = ask(port, "login/encregister.php",
+                                     "once=%s&keychain=00E04C680001vexa&platform=2&encode=1" % once_now())
+                    info = registered["info"]
+                    userid = cipher.decrypt_hex(info["userid"]).decode()
+                    pwd = cipher.decrypt_hex(info["password"]).decode()
+                signed_in.append(ask(port, "login/enclogin.php", "userid=%s&pwd=%s&version=1.15&once=%s&encode=1"
+                                     % (userid, pwd, once_now()))["status"])
+                subprocess.run([os.path.join(HERE, "stop"), d], check=True, timeout=30)
+            self.assertEqual(signed_in, [1, 1])
+
     def test_start_waits_for_both_ports_and_stop_ends_the_process(self):
         with tempfile.TemporaryDirectory() as d:
             subprocess.run([os.path.join(HERE, "start"), d, "--port", "0", "--backup-port", "0"],
