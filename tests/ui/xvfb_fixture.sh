@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A private X server for the window tests.   xvfb_fixture.sh start|stop DISPLAY DIR
-# Listens on its Unix socket only; stopped by the PID it was started with.
+# Listens on its Unix socket only; stopped by the PID it was started with. Tall enough
+# for the main window (715 pixels) at the login window's centred place.
 set -euo pipefail
 cmd=$1; display=$2; dir=$3
 pidfile="$dir/xvfb${display#:}.pid"
@@ -8,7 +9,7 @@ mkdir -p "$dir"
 case "$cmd" in
   start)
     if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then exit 0; fi
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -dpi 96 </dev/null >"$dir/xvfb.log" 2>&1 &
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -dpi 96 </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! > "$pidfile"
     for _ in $(seq 100); do
       [ -S "/tmp/.X11-unix/X${display#:}" ] && exit 0

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Start-up, connection, idle CPU and memory of the client program under Wine, as medians
+of several runs, against the development service and a loopback ss-server (ports 18000,
+18001, 18388: run it where no tests run, e.g. in a network namespace of its own).
+
+  start to visible login window, in a fresh prefix (the program's first start) and warm
+  start to main window with a stored account
+  connect click to the connected state
+  CPU of the program (and of its agent and the wineserver) over an idle spell after
+  sign-in, and connected
+  resident memory of the program and its agent
+
+    tools/bench/program_bench.py --build build/win64 [--runs 3] [--idle-seconds 60]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools", "drive"))
+from driver import Driver  # noqa: E402
+from peers import PrivateDisplay, ServicePeers  # noqa: E402
+from program_layout import CONNECTED, IDLE, LOGIN, MAIN, Login, Main  # noqa: E402
+from tour import Tour, add_demo_account  # noqa: E402
+
+WINE_SERVER = os.path.join(ROOT, "scripts", "wine-server")
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def wine_processes(prefix):
+    """Linux pid of each process of the prefix, by image name (and "wineserver")."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if ("WINEPREFIX=" + prefix).encode() not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                argv0 = f.read().split(b"\0")[0].decode("utf-8", "replace")
+        except OSError:
+            continue
+        name = argv0.replace("\\", "/").rsplit("/", 1)[-1]
+        found[name] = int(pid)
+    return found
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(") ", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def resident_mib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def idle_cpu(prefix, seconds):
+    """Per cent of one core each process used over `seconds` of doing nothing."""
+    pids = wine_processes(prefix)
+    watched = {name: pids[name] for name in ("VexaVPN.exe", "vpnagent.exe", "wineserver64") if name in pids}
+    before = {name: cpu_seconds(pid) for name, pid in watched.items()}
+    began = time.monotonic()
+    time.sleep(seconds)
+    wall = time.monotonic() - began
+    return {name: 100 * (cpu_seconds(pid) - before[name]) / wall for name, pid in watched.items()}
+
+
+def median_line(label, values, unit):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "%-44s n/a" % label
+    return "%-44s %8.1f %s   (runs: %s)" % (label, statistics.median(values), unit,
+                                             ", ".join("%.1f" % v for v in values))
+
+
+def close_program(driver, prefix):
+    for window, button in ((MAIN, Main.CLOSE), (LOGIN, Login.CLOSE)):
+        try:
+            driver.wait(window, 0)
+            driver.click(window, button)
+            break
+        except Exception:
+            continue
+    deadline = time.time() + 30
+    while "VexaVPN.exe" in wine_processes(prefix) and time.time() < deadline:
+        time.sleep(0.2)
+    if "VexaVPN.exe" in wine_processes(prefix):
+        driver.end("VexaVPN.exe", "vpnagent.exe")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--idle-seconds", type=int, default=60)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    program = os.path.join(build, "ui", "VexaVPN.exe")
+    folder = os.path.join(build, "bench")
+    shutil.rmtree(folder, ignore_errors=True)
+    display = PrivateDisplay()
+    peers = ServicePeers(os.path.join(folder, "peers"))
+    results = {}
+    prefix = None
+    try:
+        shown_on = display.start()
+        env = dict(os.environ, DISPLAY=shown_on)
+        peers.start()
+        add_demo_account()
+
+        login_fresh, login_warm, main_warm = [], [], []
+        for run in range(args.runs):
+            # A new prefix each time: the program's first start (no working folder, no
+            # stored account: it registers the device).
+            prefix = os.path.join(folder, "prefix-%d" % run)
+            subprocess.run([WINE_SERVER, "start", "--prefix", prefix], check=True, env=env)
+            driver = Driver(build, prefix, shown_on)
+            login_fresh += driver.launch_until_shown(program, LOGIN)
+            driver.wait(MAIN, 90000)
+            close_program(driver, prefix)
+            # Warm: the same prefix again, the account stored.
+            shown = driver.launch_until_shown(program, LOGIN, MAIN)
+            login_warm.append(shown[0])
+            main_warm.append(shown[1])
+            close_program(driver, prefix)
+            if run + 1 < args.runs:
+                subprocess.run([WINE_SERVER, "stop", "--prefix", prefix], check=True)
+        results["start to login window, fresh prefix"] = (login_fresh, "ms")
+        results["start to login window, warm"] = (login_warm, "ms")
+        results["start to main window, stored account"] = (main_warm, "ms")
+
+        # The last prefix goes on: sign in, choose a group, then connect and idle.
+        tour = Tour(driver, program, os.path.join(folder, "shots"), say=lambda *_: None)
+        tour.start()
+        tour.wait_start_settled()
+        tour.sign_in()
+        tour.choose_group(0)
+        connects, idle_signed_in, idle_connected, rss, rss_agent = [], [], [], [], []
+        for run in range(args.runs):
+            time.sleep(5)
+            idle_signed_in.append(idle_cpu(prefix, args.idle_seconds))
+            connects.append(driver.click(MAIN, Main.CONNECT, until=(Main.STATE, CONNECTED)))
+            time.sleep(5)
+            idle_connected.append(idle_cpu(prefix, args.idle_seconds))
+            pids = wine_processes(prefix)
+            rss.append(resident_mib(pids["VexaVPN.exe"]))
+            rss_agent.append(resident_mib(pids["vpnagent.exe"]) if "vpnagent.exe" in pids else None)
+            driver.click(MAIN, Main.CONNECT, until=(Main.STATE, IDLE))
+        tour.stop()
+        results["connect click to connected state"] = (connects, "ms")
+        for label, spells in (("idle after sign-in", idle_signed_in), ("connected and idle", idle_connected)):
+            for name in ("VexaVPN.exe", "vpnagent.exe", "wineserver64"):
+                results["CPU %s, %s" % (label, name)] = ([s.get(name) for s in spells], "% of a core")
+        results["resident memory, VexaVPN.exe (connected)"] = (rss, "MiB")
+        results["resident memory, vpnagent.exe (connected)"] = (rss_agent, "MiB")
+    finally:
+        if prefix:
+            subprocess.run([WINE_SERVER, "stop", "--prefix", prefix])
+        peers.stop()
+        display.stop()
+    print("medians of %d runs (idle spells of %d s):" % (args.runs, args.idle_seconds))
+    for label, (values, unit) in results.items():
+        print(median_line(label, values, unit))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

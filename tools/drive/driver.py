@@ -1,0 +1,119 @@
+"""vexadrive.exe under Wine, one command a call: the hands and eyes of the tour, the
+end-to-end test and the benchmark (see tools/drive/main.cpp for the commands)."""
+
+import os
+import subprocess
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+
+
+class DriveError(RuntimeError):
+    pass
+
+
+def windows_path(path):
+    """The path of a Linux file as Wine's programs see it (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Driver:
+    def __init__(self, build, prefix, display, desktop="VexaRun"):
+        self.exe = os.path.join(build, "vexadrive.exe")
+        self.prefix = prefix
+        self.desktop = desktop
+        self.env = dict(os.environ, DISPLAY=display)
+
+    def _command(self, *args):
+        return [WINE_RUN, "--prefix", self.prefix, self.exe, "--desktop", self.desktop] + [str(a) for a in args]
+
+    def run(self, *args, timeout=180):
+        """The output lines of one command; DriveError when it did not happen."""
+        # Files, not pipes: Wine processes the command starts (the desktop's own) keep
+        # its output open after it ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = subprocess.run(self._command(*args), env=self.env, stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=err, timeout=timeout).returncode
+            out.seek(0)
+            err.seek(0)
+            lines = out.read().decode("utf-8", "replace").splitlines()
+            if code != 0:
+                reason = err.read().decode("utf-8", "replace").strip() or "exit code %d" % code
+                raise DriveError("%s: %s" % (" ".join(str(a) for a in args), reason))
+        return lines
+
+    # The program --------------------------------------------------------------------------
+
+    def launch(self, program):
+        """Starts the program on the desktop; the process returned ends with it."""
+        return subprocess.Popen(self._command("launch", windows_path(program)), env=self.env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def launch_until_shown(self, program, *windows):
+        """Starts the program and returns once each window has shown, in order: the
+        milliseconds from the start to each."""
+        args = ["launch"]
+        for window in windows:
+            args += ["--wait", window]
+        out = self.run(*args, "--detach", windows_path(program))
+        return [int(line.split()[2]) for line in out if line.startswith("shown ")]
+
+    def running(self):
+        return self.run("running")
+
+    def end(self, *images):
+        self.run("end", *images)
+
+    # Windows ------------------------------------------------------------------------------
+
+    def wait(self, window, timeout_ms=30000):
+        return int(self.run("wait", window, timeout_ms)[0])
+
+    def wait_gone(self, window, timeout_ms=30000):
+        return int(self.run("wait-gone", window, timeout_ms)[0])
+
+    def wait_text(self, window, control, text, timeout_ms=30000):
+        return int(self.run("wait-text", window, control.id, control.x, control.y, text, timeout_ms)[0])
+
+    def text(self, window, control):
+        out = self.run("text", window, control.id, control.x, control.y)
+        return out[0] if out else ""
+
+    def controls(self, window):
+        """Every control of the window: (id, x, y, w, h, visible, class, text)."""
+        rows = []
+        for line in self.run("controls", window):
+            f = line.split("\t", 7)
+            rows.append((int(f[0]), int(f[1]), int(f[2]), int(f[3]), int(f[4]), f[5] == "1", f[6], f[7]))
+        return rows
+
+    def click(self, window, control, until=None, timeout_ms=30000):
+        """Clicks the control. With until=(control, text): waits for that text and returns
+        the milliseconds from the click."""
+        args = ["click", window, control.id, control.x, control.y]
+        if until is None:
+            self.run(*args)
+            return None
+        shown, text = until
+        out = self.run(*args, "--until", shown.id, shown.x, shown.y, text, timeout_ms)
+        return int(out[0])
+
+    def type(self, text, replace=False):
+        self.run("type", *(["--replace"] if replace else []), text)
+
+    # The system proxy ---------------------------------------------------------------------
+
+    def fetch(self, url):
+        """(HTTP status, body size, first line) of a page fetched through the system proxy."""
+        out = self.run("fetch", url)
+        words = out[0].split()
+        return int(words[1]), int(words[3]), out[1] if len(out) > 1 else ""
+
+    def proxy(self):
+        settings = {}
+        for line in self.run("proxy"):
+            name, _, value = line.partition(" ")
+            settings[name] = value
+        return settings

@@ -1,0 +1,121 @@
+#include "tools/drive/program_windows.h"
+
+#include <climits>
+
+namespace {
+
+RECT PlaceInClient(HWND top, HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+long long DistanceSquared(const RECT& place, POINT point) {
+    const long long dx = (place.left + place.right) / 2 - point.x;
+    const long long dy = (place.top + place.bottom) / 2 - point.y;
+    return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+bool UseDesktop(const std::wstring& name, DWORD waitMs) {
+    if (name.empty()) return true;
+    // Kept open for the life of the process: the thread stays on it.
+    static HDESK desktop = nullptr;
+    const DWORD start = GetTickCount();
+    while ((desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL)) == nullptr) {
+        if (GetTickCount() - start >= waitMs) return false;
+        Sleep(50);
+    }
+    return SetThreadDesktop(desktop) != FALSE;
+}
+
+std::vector<int> ParseIdList(const std::wstring& text) {
+    std::vector<int> ids;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = text.find(L',', at);
+        const std::wstring part = text.substr(at, comma == std::wstring::npos ? std::wstring::npos : comma - at);
+        if (part.empty() || part.find_first_not_of(L"0123456789") != std::wstring::npos) return {};
+        ids.push_back(std::stoi(part));
+        if (comma == std::wstring::npos) break;
+        at = comma + 1;
+    }
+    return ids;
+}
+
+HWND FindShownWindow(const std::vector<int>& ids) {
+    struct Search {
+        const std::vector<int>* ids;
+        HWND found;
+    } search{&ids, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (!IsWindowVisible(window)) return TRUE;
+            for (int id : *s->ids)
+                if (GetDlgItem(window, id) == nullptr) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                             &copied))
+        return GetWindowTextW(window, text, 1024) > 0 ? text : L"";
+    return std::wstring(text, copied);
+}
+
+std::vector<ControlInfo> ListControls(HWND top) {
+    struct Walk {
+        HWND top;
+        std::vector<ControlInfo> found;
+    } walk{top, {}};
+    EnumChildWindows(
+        top,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* w = reinterpret_cast<Walk*>(data);
+            ControlInfo info;
+            info.handle = child;
+            info.id = GetDlgCtrlID(child);
+            info.place = PlaceInClient(w->top, child);
+            info.visible = IsWindowVisible(child) != FALSE;
+            info.className = ClassOf(child);
+            info.text = TextOf(child);
+            w->found.push_back(std::move(info));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&walk));
+    return walk.found;
+}
+
+bool FindControl(HWND top, int id, POINT around, ControlInfo& found) {
+    long long best = LLONG_MAX;
+    bool bestVisible = false;
+    bool any = false;
+    for (ControlInfo& control : ListControls(top)) {
+        if (control.id != id) continue;
+        const long long distance = PtInRect(&control.place, around) ? -1 : DistanceSquared(control.place, around);
+        // A visible control beats a hidden one whatever the distance.
+        const bool better = !any || (control.visible && !bestVisible) ||
+                            (control.visible == bestVisible && distance < best);
+        if (!better) continue;
+        any = true;
+        best = distance;
+        bestVisible = control.visible;
+        found = std::move(control);
+    }
+    return any;
+}
