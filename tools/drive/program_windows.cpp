@@ -51,21 +51,27 @@ std::vector<int> ParseIdList(const std::wstring& text) {
     return ids;
 }
 
+namespace {
+
+struct WindowSearch {
+    const std::vector<int>* ids;
+    HWND found;
+};
+
+BOOL CALLBACK CheckWindow(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    if (!IsWindowVisible(window)) return TRUE;
+    for (int id : *search->ids)
+        if (GetDlgItem(window, id) == nullptr) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
 HWND FindShownWindow(const std::vector<int>& ids) {
-    struct Search {
-        const std::vector<int>* ids;
-        HWND found;
-    } search{&ids, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (!IsWindowVisible(window)) return TRUE;
-            for (int id : *s->ids)
-                if (GetDlgItem(window, id) == nullptr) return TRUE;
-            s->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{&ids, nullptr};
+    EnumWindows(&CheckWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -78,26 +84,31 @@ std::wstring TextOf(HWND window) {
     return std::wstring(text, copied);
 }
 
+namespace {
+
+struct ControlWalk {
+    HWND top;
+    std::vector<ControlInfo> found;
+};
+
+BOOL CALLBACK AddControl(HWND child, LPARAM data) {
+    auto* walk = reinterpret_cast<ControlWalk*>(data);
+    ControlInfo info;
+    info.handle = child;
+    info.id = GetDlgCtrlID(child);
+    info.place = PlaceInClient(walk->top, child);
+    info.visible = IsWindowVisible(child) != FALSE;
+    info.className = ClassOf(child);
+    info.text = TextOf(child);
+    walk->found.push_back(std::move(info));
+    return TRUE;
+}
+
+}  // namespace
+
 std::vector<ControlInfo> ListControls(HWND top) {
-    struct Walk {
-        HWND top;
-        std::vector<ControlInfo> found;
-    } walk{top, {}};
-    EnumChildWindows(
-        top,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* w = reinterpret_cast<Walk*>(data);
-            ControlInfo info;
-            info.handle = child;
-            info.id = GetDlgCtrlID(child);
-            info.place = PlaceInClient(w->top, child);
-            info.visible = IsWindowVisible(child) != FALSE;
-            info.className = ClassOf(child);
-            info.text = TextOf(child);
-            w->found.push_back(std::move(info));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&walk));
+    ControlWalk walk{top, {}};
+    EnumChildWindows(top, &AddControl, reinterpret_cast<LPARAM>(&walk));
     return walk.found;
 }
 
