@@ -59,7 +59,9 @@ def main():
     prefix = os.path.join(build, "run-prefix")
     shots = os.path.join(folder, "tour-" + time.strftime("%Y%m%d-%H%M%S"))
 
-    # Ctrl-C and a terminal's hang-up end the run the same way: what was started stops.
+    # Ctrl-C, a terminal's hang-up and a TERM end the run alike: what was started stops
+    # (SIGINT too is set, for a run started in the background, where it comes ignored).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, signal.default_int_handler)
     signal.signal(signal.SIGHUP, signal.default_int_handler)
     display = PrivateDisplay() if args.tour else None
