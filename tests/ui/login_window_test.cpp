@@ -17,6 +17,8 @@
 #include "tests/client/devservice_control.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/dlg_login.h"
+#include "ui/dlg_main.h"
+#include "ui/dlg_tip.h"
 #include "ui/kit/window.h"
 #include "ui/kv_shared_objects.h"
 #include "tests/support/url_config_reset.h"
@@ -54,8 +56,9 @@ void RememberAccount(const std::string& name, const std::string& password) {
     ResetUrlConfig();
 }
 
-// Runs this thread's messages until `done` holds or `ms` have passed; quit messages are
-// counted, not obeyed.
+// Runs this thread's messages until `done` holds or `ms` have passed, looking after every
+// message (a window that hides itself on a timer is seen before it does); quit messages
+// are counted, not obeyed.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms, int* quits = nullptr) {
     const DWORD start = GetTickCount();
     MSG msg;
@@ -67,6 +70,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms, int* quits = nullptr
                 continue;
             }
             kit::PumpMessage(msg);
+            if (done()) return true;
         }
         Sleep(10);
     }
@@ -103,7 +107,7 @@ protected:
         ASSERT_TRUE(login->Create(nullptr));
     }
     HWND Login() const { return login->GetSafeHwnd(); }
-    HWND Main() const { return login->mainDialog->Dialog().GetSafeHwnd(); }
+    HWND Main() const { return login->mainDialog->GetSafeHwnd(); }
     HWND Item(int id) const { return GetDlgItem(Login(), id); }
     std::string Tip() const { return Text(Item(IDC_LOGIN_TIP)); }
     bool SignedIn() const { return IsWindowVisible(Main()) && !IsWindowVisible(Login()); }
@@ -137,9 +141,9 @@ TEST_F(LoginWindowTest, FirstStartRegistersTheDeviceAndShowsTheMainPageForTheNew
     ASSERT_FALSE(user.GetUserName().empty());
     // A free account's first sign-in shows the free plan's tip.
     EXPECT_EQ(user.GetVip(), 0);
-    EXPECT_TRUE(IsWindowVisible(login->tips->Dialog().GetSafeHwnd()));
-    // The stand-in main page names the account.
-    EXPECT_EQ(Text(GetDlgItem(Main(), 1401)), user.GetUserName());
+    EXPECT_TRUE(IsWindowVisible(login->tips->GetSafeHwnd()));
+    // The main window names the account.
+    EXPECT_EQ(Text(GetDlgItem(Main(), 1020)), "帳號：" + user.GetUserName());
     // The new account is remembered for the next start.
     std::string remembered;
     EXPECT_TRUE(RegCache().GetValue("username", remembered));
@@ -158,7 +162,7 @@ TEST_F(LoginWindowTest, StoredAccountSignsInWithoutRegistering) {
     EXPECT_NE(devservice::SecretPlain(logins.front()).find("vexatest"), std::string::npos);
     EXPECT_EQ(VPN::GetInstance()->dataManager->GetUser().GetUserName(), "vexatest");
     // A VIP account sees no free-plan tip.
-    EXPECT_FALSE(IsWindowVisible(login->tips->Dialog().GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowVisible(login->tips->GetSafeHwnd()));
 }
 
 TEST_F(LoginWindowTest, RefusedSignInShowsTheServicesTextOnceAndStaysOnTheLoginWindow) {
@@ -239,6 +243,45 @@ TEST_F(LoginWindowTest, PlaceholdersLeaveAndReturnWithTheFocusAndThePasswordIsMa
     EXPECT_NE(SendMessageW(Item(IDC_LOGIN_PASSWORD), EM_GETPASSWORDCHAR, 0, 0), 0);
     EXPECT_EQ(login->accountEdit.maxLength, 7);
     EXPECT_EQ(login->passwordEdit.maxLength, 6);
+}
+
+// Records that the system's move loop ran for a window.
+HWND movedWindow = nullptr;
+bool moveLoopRan = false;
+LRESULT CALLBACK WatchMoveLoop(int code, WPARAM w, LPARAM l) {
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && call->hwnd == movedWindow && call->message == WM_ENTERSIZEMOVE) moveLoopRan = true;
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST_F(LoginWindowTest, ASignInResultArrivingWhileTheWindowIsDraggedIsHandledOnce) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    SignOut();
+
+    ErrorInfo refusal;
+    refusal.SetMessage("賬號或密碼錯誤");
+    refusal.SetSuccess(false);
+    VPN::GetInstance()->dataManager->SetErrorInfo(refusal);
+    movedWindow = Login();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchMoveLoop, nullptr, GetCurrentThreadId());
+    // The result comes while the user holds the window: the system's move loop, not our
+    // pump, takes it from the queue. Enter ends the loop afterwards.
+    PostMessageW(Login(), WM_LOGIN_STARTED, 0, 0);
+    PostMessageW(Login(), WM_LOGIN_RESULT, 0, 0);
+    PostMessageW(Login(), WM_KEYDOWN, VK_RETURN, 0);
+    RECT at{};
+    GetWindowRect(Login(), &at);
+    SendMessageW(Login(), WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.left + 150, at.top + 20));
+    UnhookWindowsHookEx(hook);
+
+    ASSERT_TRUE(moveLoopRan);
+    EXPECT_FALSE(VPN::GetInstance()->loginInProgress);
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(Item(IDC_LOGIN_BUTTON), STM_GETIMAGE, IMAGE_BITMAP, 0)),
+              login->loginImage.Get());
+    // Handled once: a second handling would have found the text taken and emptied the line.
+    EXPECT_EQ(Tip(), "賬號或密碼錯誤");
 }
 
 TEST_F(LoginWindowTest, EscapeEndsTheLoopAndClosingDeletesTheFacade) {
