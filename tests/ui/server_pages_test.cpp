@@ -199,6 +199,50 @@ TEST_F(ServerListWindowTest, ClicksFollowTheVipRuleAndBackHandsOverTheMarkedRow)
     EXPECT_EQ(static_cast<INT_PTR>(mainWindow.First(WM_SERVER_CHOSEN).w), -1);
 }
 
+// The visible translucent topmost boxes of this thread: the tip windows on show.
+std::vector<HWND> ShownTips() {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM out) -> BOOL {
+            const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+            if (IsWindowVisible(window) && (exStyle & WS_EX_LAYERED) && (exStyle & WS_EX_TOPMOST))
+                reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class ProductServerListTest : public FacadeTest {
+protected:
+    void TearDown() override {
+        list.DestroyWindow();
+        FacadeTest::TearDown();
+    }
+    CDlgServerList list;
+};
+
+TEST_F(ProductServerListTest, AVipRowShowsTheProgramsTipWindowForTwoSeconds) {
+    ASSERT_TRUE(list.Create(nullptr));
+    User user = vpn->dataManager->GetUser();
+    user.SetVip(0);
+    vpn->dataManager->SetUser(user);
+    std::vector<ServerGroupA> groups{Group("g1", "free", "0", true), Group("g2", "vip only", "1", true)};
+    vpn->dataManager->SetServerList(groups);
+    list.ShowDialog();
+    ASSERT_TRUE(ShownTips().empty());
+    EXPECT_FALSE(list.OnLButtonDownAt(0, 100, 127 + 10));  // row 1, the VIP row
+    const std::vector<HWND> tips = ShownTips();
+    ASSERT_EQ(tips.size(), 1u);
+    RECT box{};
+    GetWindowRect(tips[0], &box);
+    EXPECT_EQ(box.right - box.left, 200);
+    EXPECT_EQ(box.bottom - box.top, 74);  // one line
+    EXPECT_EQ(list.selectedRow, -1);
+    ASSERT_TRUE(PumpUntil([&] { return ShownTips().empty(); }, 3000));
+}
+
 TEST_F(ServerListWindowTest, RowsGrowPicturesAppearAndARealPingEnds) {
     std::vector<ServerGroupA> many;
     for (int i = 0; i < 20; ++i) many.push_back(Group("m" + std::to_string(i), "line " + std::to_string(i), "0", true));
