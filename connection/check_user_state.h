@@ -6,7 +6,8 @@
 
 // The periodic account check as the login window runs it: wanted or not, its period and
 // the failures in a row. Also the poster through which the facade reaches the login
-// window. The timer flag changes from the state machine's threads as well.
+// window. The state machine's threads change the flag too, so every field is read and
+// written only under the lock, through the operations below.
 class CheckUserState : public MessageSender {
 public:
     static constexpr int32_t kCheckPeriodSeconds = 20;
@@ -26,10 +27,9 @@ public:
     int32_t GetPeriodSeconds();
     int32_t GetFailures();
 
+private:
+    std::mutex lock;
     bool timerOn = false;
     int32_t periodSeconds = 0;
     int32_t failures = 0;
-
-private:
-    std::mutex lock;
 };

@@ -11,8 +11,6 @@
 #define IDB_SERVER_UNSELECTED 175
 #define IDB_SERVER_SELECTED 176
 #define IDB_SERVER_LIST_BACKGROUND 242
-// The red error sign (166) is the login window's tip icon, shared.
-#define IDB_STATUS_ERROR 166
 
 // Server list.
 #define IDC_SERVER_GROUP_HEADER 1035

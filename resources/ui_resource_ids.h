@@ -6,6 +6,8 @@
 #define IDB_MINIMIZE_HOVER 171
 #define IDB_CLOSE 172
 #define IDB_CLOSE_HOVER 173
+// The red round sign before a tip or error line (login window, main window, change password).
+#define IDB_TIP_ICON 166
 
 #define IDD_SHADOW 234
 #define IDR_PNG_SHADOW_MAIN 236

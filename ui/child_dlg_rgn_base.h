@@ -14,7 +14,7 @@ public:
     void PlaceAtBottom() { onTop = false; }
     // Creates the window inside the parent given at construction.
     bool Create() { return kit::Dialog::Create(parent); }
-    void ShowPanel(bool show);
+    virtual void ShowPanel(bool show);
 
     virtual void InitControls() {}
     virtual void RefreshData() {}

@@ -5,6 +5,8 @@
 #include "foundation/ansi_text.h"
 #include "model/data_manager.h"
 #include "resources/server_pages_resource_ids.h"
+#include "resources/ui_resource_ids.h"
+#include "ui/control_layout.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
 
@@ -33,7 +35,7 @@ struct TextPlace {
 
 CDlgChangePWD::CDlgChangePWD() : CKvDialogEx(IDD_CHANGE_PASSWORD) {
     height = kWindowHeight;
-    errorIcon.Reset(kit::LoadBitmapResource(IDB_STATUS_ERROR));
+    errorIcon.Reset(kit::LoadBitmapResource(IDB_TIP_ICON));
     successIcon.Reset(kit::LoadBitmapResource(IDB_STATUS_OK));
     titleIcon.Reset(kit::LoadBitmapResource(IDB_PASSWORD_ICON));
     editFrame.Reset(kit::LoadBitmapResource(IDB_PASSWORD_FRAME));
@@ -146,16 +148,6 @@ bool CDlgChangePWD::IsNetworkAlive() {
     FreeLibrary(sens);
     return alive;
 }
-
-namespace {
-
-std::wstring ControlText(HWND control) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-}  // namespace
 
 void CDlgChangePWD::OnClickedOk() {
     if (!IsNetworkAlive()) {

@@ -12,9 +12,14 @@
 #include "model/server_selecter.h"
 #include "resources/login_resource_ids.h"
 #include "resources/ui_resource_ids.h"
+#include "ui/dlg_main.h"
+#include "ui/dlg_notice.h"
+#include "ui/dlg_tip.h"
 #include "ui/kv_shared_objects.h"
 #include "ui/network_alive.h"
+#include "ui/service_period.h"
 #include "ui/shadow.h"
+#include "ui/window_data_access.h"
 
 namespace {
 
@@ -44,8 +49,6 @@ HBITMAP LoadPicture(UINT id) {
     return static_cast<HBITMAP>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
 }
-
-VPN* Facade() { return VPN::Exists() ? VPN::GetInstance() : nullptr; }
 
 std::wstring WindowText(HWND window) {
     std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -82,17 +85,17 @@ CQxVPNDlg::~CQxVPNDlg() {
 // --- creation ---------------------------------------------------------------------------
 
 void CQxVPNDlg::CreateOwnedWindows() {
-    mainDialog = CreateMainPage();
-    mainDialog->Dialog().Create(nullptr);
-    notice = CreateNoticePage();
-    notice->Dialog().Create(nullptr);
-    for (MessageSender* sender : {static_cast<MessageSender*>(&mainDialog->Dialog()),
-                                  static_cast<MessageSender*>(&notice->Dialog())}) {
+    mainDialog = std::make_unique<CDlgMain>();
+    mainDialog->Create(nullptr);
+    notice = std::make_unique<CDlgNotice>();
+    notice->Create(nullptr);
+    for (MessageSender* sender : {static_cast<MessageSender*>(mainDialog.get()),
+                                  static_cast<MessageSender*>(notice.get())}) {
         sender->SetTarget(hwnd);
         sender->PropagateTarget();
     }
-    tips = CreateTipsPage();
-    tips->Dialog().Create(nullptr);
+    tips = std::make_unique<CDlgTips>();
+    tips->Create(nullptr);
     shadow = std::make_unique<CShadow>();
     shadow->pngId = IDR_PNG_SHADOW_LOGIN;
     shadow->Create();
@@ -115,8 +118,8 @@ BOOL CQxVPNDlg::OnInitDialog() {
     MainWindowHandle = hwnd;
     threadState->window = hwnd;
     threadState->startupDone = false;
-    for (MessageSender* sender : {static_cast<MessageSender*>(&mainDialog->Dialog()),
-                                  static_cast<MessageSender*>(&notice->Dialog())}) {
+    for (MessageSender* sender : {static_cast<MessageSender*>(mainDialog.get()),
+                                  static_cast<MessageSender*>(notice.get())}) {
         sender->SetTarget(hwnd);
         sender->PropagateTarget();
     }
@@ -152,7 +155,7 @@ void CQxVPNDlg::SetPicture(int id, HBITMAP picture) {
 void CQxVPNDlg::InitControls() {
     logoImage.Reset(LoadPicture(IDB_LOGIN_LOGO));
     fieldFrameImage.Reset(LoadPicture(IDB_LOGIN_FIELD_FRAME));
-    tipIconImage.Reset(LoadPicture(IDB_LOGIN_TIP_ICON));
+    tipIconImage.Reset(LoadPicture(IDB_TIP_ICON));
 
     SetPicture(IDC_LOGIN_LOGO, logoImage);
     Place(IDC_LOGIN_LOGO, 104, 46);
@@ -420,7 +423,7 @@ void CQxVPNDlg::StartVersionCheck() {
 // --- the dispatcher ----------------------------------------------------------------------
 
 void CQxVPNDlg::OnUserMessage(MSG* msg) {
-    VPN* vpn = Facade();
+    VPN* vpn = LiveFacade();
     if (!vpn || !mainDialog) return;
     const WPARAM w = msg->wParam;
     const LPARAM l = msg->lParam;
@@ -432,8 +435,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
     } else if (id == WM_SET_CHECK_TIMER) {
         SetCheckTimer(w, l);
     } else if (id == WM_SET_UPLOAD_TIMER) {
-        KillTimer(hwnd, kUploadTimer);
-        if (w == 1) SetTimer(hwnd, kUploadTimer, static_cast<UINT>(l) * 1000, nullptr);
+        SetUploadTimer(w, l);
     } else if (id == WM_LOGIN_STARTED) {
         vpn->loginInProgress = true;
         SetTipText("");
@@ -447,7 +449,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
     } else if (id == WM_REFRESH_USER_RESULT || id == WM_TRAFFIC_UPDATED) {
         mainDialog->RefreshUserPanel();
     } else if (id == WM_CHANGE_PASSWORD_RESULT) {
-        mainDialog->OnChangeResult(w);
+        mainDialog->changePasswordDialog->OnChangeResult(w == 1);
     } else if (id == WM_CHECK_USER_RESULT) {
         OnCheckUserResult(w, l);
     } else if (id == WM_CHECK_FAILED) {
@@ -461,13 +463,13 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
         if (vpn->loggedIn) {
             vpn->Disconnect();
             mainDialog->RefreshData();
-            PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_CONNECTION_STOPPED, 0, 0);
+            PostMessageW(mainDialog->GetSafeHwnd(), WM_CONNECTION_STOPPED, 0, 0);
         }
     } else if (id == WM_CHECK_USER_REFUSED) {
         if (vpn->loggedIn) {
             vpn->OnLoggedOut();
             mainDialog->RefreshData();
-            PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_CHECK_USER_REFUSED, 0, 0);
+            PostMessageW(mainDialog->GetSafeHwnd(), WM_CHECK_USER_REFUSED, 0, 0);
         }
     } else if (id == WM_KICKED_OUT) {
         OnKickedOut();
@@ -477,9 +479,9 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
     } else if (id == WM_SERVER_GROUPS_UPDATED) {
         vpn->DownloadMissingGroupImages();
     } else if (id == WM_SERVICE_LIST_UPDATED) {
-        mainDialog->RefreshServices();
+        mainDialog->services->RefreshData();
     } else if (id == WM_BUY_RECORDS_UPDATED) {
-        mainDialog->RefreshBuyRecords();
+        if (mainDialog->services->recordsWindow) mainDialog->services->recordsWindow->RefreshData();
     } else if (id == WM_NOTICE_UPDATED) {
         if (notice) notice->RefreshNotice();
     } else if (id == WM_URLCONFIG_READY) {
@@ -487,7 +489,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
     } else if (id == WM_CACHE_LOADED) {
         OnCacheLoaded(w);
     } else if (id == WM_PAC_MODE_IMAGES) {
-        mainDialog->UpdateModeImages();
+        mainDialog->vpnPanel->UpdateModeImages();
     } else if (id == WM_FORGET_PASSWORD_RESULT) {
         vpn->loginInProgress = false;
         OnForgetPasswordResult(w == 1);
@@ -495,7 +497,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
         ShowLoginImage(false);
         vpn->loginInProgress = false;
         SetTipText(kNetworkError);
-        PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_NETWORK_ERROR_SHOWN, 0, 0);
+        PostMessageW(mainDialog->GetSafeHwnd(), WM_NETWORK_ERROR_SHOWN, 0, 0);
     } else if (id == WM_LOGIN_TICK) {
         OnLoginTick();
     } else if (id == WM_NETWORK_TIMEOUT) {
@@ -536,7 +538,7 @@ void CQxVPNDlg::OnCacheLoaded(WPARAM ok) {
     if (CacheLoadedSeen) return;
     VPN* vpn = VPN::GetInstance();
     threadState->startupDone = true;
-    PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
+    PostMessageW(mainDialog->GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
     if (ok == 0) {
         ResetCredentials();
         SetTipText("");
@@ -574,8 +576,8 @@ void CQxVPNDlg::OnUrlConfigReady() {
     if (UrlConfigReadySeen) return;
     VPN* vpn = VPN::GetInstance();
     threadState->SignalConfigReady();
-    mainDialog->RefreshUserPanelData();
-    PostMessageW(mainDialog->Dialog().GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
+    mainDialog->userPanel->RefreshData();
+    PostMessageW(mainDialog->GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
     vpn->taskManager->GetNotice();
     vpn->ApplyRoutes();
     StartVersionCheck();
@@ -614,27 +616,24 @@ void CQxVPNDlg::OnLoginResult(bool ok) {
         if (user.IsValid() && user.GetVip() == 0 && tips) {
             tips->SetTipText(kFreePlanTip);
             tips->FitHeightToText(kFreePlanTip);
-            tips->Dialog().ShowDialog();
+            tips->ShowDialog();
             SetTimer(hwnd, kTipsTimer, 3000, nullptr);
         }
         FirstLoginSucceeded = true;
     }
     vpn->OnLoggedIn();
-    mainDialog->Dialog().ShowDialog();
+    mainDialog->ShowDialog();
     HideDialog();
 }
 
 void CQxVPNDlg::Logout() {
     VPN* vpn = VPN::GetInstance();
     vpn->Post(WM_SET_UPLOAD_TIMER, 0, 0);
-    if (vpn->timerOn) {
-        vpn->timerOn = false;
-        vpn->Post(WM_SET_CHECK_TIMER, 0, vpn->periodSeconds);
-    }
+    vpn->SetCheckTimer(false);  // posts WM_SET_CHECK_TIMER (0, period) when it was on
     vpn->OnLoggedOut();
     StopConnection();
     ShowDialog();
-    mainDialog->Dialog().HideDialog();
+    mainDialog->HideDialog();
     SetFocus(accountEdit.GetSafeHwnd());
     ShowLoginImage(false);
     SetTipText("");
@@ -644,7 +643,7 @@ void CQxVPNDlg::Logout() {
 void CQxVPNDlg::OnKickedOut() {
     StopConnection();
     ShowDialog();
-    mainDialog->Dialog().HideDialog();
+    mainDialog->HideDialog();
     SetFocus(accountEdit.GetSafeHwnd());
     ShowLoginImage(false);
     ResetCredentials();
@@ -673,23 +672,22 @@ void CQxVPNDlg::OnForgetPasswordResult(bool ok) {
 }
 
 void CQxVPNDlg::OnCheckFailed() {
-    VPN* vpn = VPN::GetInstance();
-    vpn->failures = vpn->failures + 1;
-    if (vpn->failures > 9) {
-        vpn->failures = 0;
-        PostMessageW(hwnd, WM_NETWORK_ERROR, 0, 0);
-        StopConnection();
-    }
+    // The tenth failure in a row starts the count again.
+    if (!VPN::GetInstance()->CountFailure()) return;
+    PostMessageW(hwnd, WM_NETWORK_ERROR, 0, 0);
+    StopConnection();
 }
 
 void CQxVPNDlg::OnCheckUserResult(WPARAM usable, LPARAM period) {
     VPN* vpn = VPN::GetInstance();
-    vpn->failures = 0;
+    vpn->ResetFailures();
     vpn->dataManager->SetUserEnabled(static_cast<int32_t>(usable));
-    if (static_cast<int32_t>(period) != checkPeriod) {
-        checkPeriod = period == 0 ? 10 : static_cast<int32_t>(period);
+    // The service's period, checked: a missing or unusable one means the default.
+    const int32_t seconds = ServicePeriodSeconds(period, kDefaultCheckSeconds);
+    if (seconds != checkPeriod) {
+        checkPeriod = seconds;
         KillTimer(hwnd, kCheckTimer);
-        SetTimer(hwnd, kCheckTimer, static_cast<UINT>(checkPeriod) * 1000, nullptr);
+        SetTimer(hwnd, kCheckTimer, PeriodMilliseconds(checkPeriod), nullptr);
     }
     if (usable == 0) StopConnection();
 }
@@ -697,12 +695,18 @@ void CQxVPNDlg::OnCheckUserResult(WPARAM usable, LPARAM period) {
 void CQxVPNDlg::SetCheckTimer(WPARAM on, LPARAM period) {
     KillTimer(hwnd, kCheckTimer);
     if (on == 0) return;
-    checkPeriod = period == 0 ? 10 : static_cast<int32_t>(period);
-    SetTimer(hwnd, kCheckTimer, static_cast<UINT>(checkPeriod) * 1000, nullptr);
+    checkPeriod = ServicePeriodSeconds(period, kDefaultCheckSeconds);
+    SetTimer(hwnd, kCheckTimer, PeriodMilliseconds(checkPeriod), nullptr);
+}
+
+void CQxVPNDlg::SetUploadTimer(WPARAM on, LPARAM period) {
+    KillTimer(hwnd, kUploadTimer);
+    if (on != 1) return;
+    SetTimer(hwnd, kUploadTimer, PeriodMilliseconds(ServicePeriodSeconds(period, kDefaultUploadSeconds)), nullptr);
 }
 
 void CQxVPNDlg::OnTimer(UINT_PTR id) {
-    VPN* vpn = Facade();
+    VPN* vpn = LiveFacade();
     if (!vpn) return;
     if (id == kUploadTimer) {
         OutputDebugStringA("UploadUserTraffic\n");
@@ -714,7 +718,7 @@ void CQxVPNDlg::OnTimer(UINT_PTR id) {
         vpn->taskManager->CheckUser();
     } else if (id == kTipsTimer) {
         KillTimer(hwnd, kTipsTimer);
-        if (tips) tips->Dialog().HideDialog();
+        if (tips) tips->HideDialog();
     }
 }
 
@@ -753,8 +757,8 @@ void CQxVPNDlg::OnDestroyHook() {
     threadState->closed = true;
     KillTimer(hwnd, kUploadTimer);
     KillTimer(hwnd, kCheckTimer);
-    if (mainDialog) mainDialog->Dialog().DestroyWindow();
-    if (notice) notice->Dialog().DestroyWindow();
+    if (mainDialog) mainDialog->DestroyWindow();
+    if (notice) notice->DestroyWindow();
     VPN::DestroyInstance();
     if (versionThread) {
         CloseHandle(versionThread);

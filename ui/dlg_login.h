@@ -7,10 +7,12 @@
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
 #include "ui/login_params.h"
-#include "ui/login_peers.h"
 #include "ui/login_thread_state.h"
 #include "ui/static_kv.h"
 
+class CDlgMain;
+class CDlgNotice;
+class CDlgTips;
 class CShadow;
 class DataManager;
 class TaskManager;
@@ -30,6 +32,9 @@ public:
     // for the service's addresses.
     static constexpr UINT kConfigWaitTimedOut = WM_USER + 3150;
     static constexpr DWORD kConfigWaitMs = 6000;
+    // Periods when the service sends none that a timer can use.
+    static constexpr int32_t kDefaultCheckSeconds = 10;
+    static constexpr int32_t kDefaultUploadSeconds = 60;
 
     CQxVPNDlg();
     ~CQxVPNDlg() override;
@@ -54,6 +59,7 @@ public:
     void OnCheckFailed();
     void OnCheckUserResult(WPARAM usable, LPARAM period);
     void SetCheckTimer(WPARAM on, LPARAM period);
+    void SetUploadTimer(WPARAM on, LPARAM period);
     void StartVersionCheck();
 
     static void LoginThread(LoginParams params, std::shared_ptr<LoginThreadState> state);
@@ -70,9 +76,9 @@ public:
     HICON icon = nullptr;
     bool shadowShown = false;
     std::unique_ptr<CShadow> shadow;
-    std::unique_ptr<ITipsPage> tips;
-    std::unique_ptr<IMainPage> mainDialog;
-    std::unique_ptr<INoticePage> notice;
+    std::unique_ptr<CDlgTips> tips;
+    std::unique_ptr<CDlgMain> mainDialog;
+    std::unique_ptr<CDlgNotice> notice;
     HANDLE versionThread = nullptr;
     std::wstring accountText;
     std::wstring passwordText;

@@ -7,6 +7,8 @@
 #include "model/data_manager.h"
 #include "model/server_selecter.h"
 #include "resources/server_pages_resource_ids.h"
+#include "ui/control_layout.h"
+#include "ui/dlg_tip.h"
 #include "ui/image_func.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
@@ -26,12 +28,6 @@ HWND CreateChild(HWND parent, UINT id, DWORD style, int x, int y, int w, int h) 
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
-std::wstring ControlText(HWND control) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 std::string PingText(const SServer& server) {
     if (server.IsQueued()) return "檢測中";
     if (server.IsFailed()) return "超時";
@@ -45,7 +41,24 @@ bool IsFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The tip on a VIP-only row, in the program's tip window.
+class TipWindow : public ServerListTip {
+public:
+    TipWindow() { window.Create(nullptr); }
+    void Show(const std::string& text) override {
+        window.SetTipText(text);
+        window.FitHeightToText(text);
+        window.ShowDialog();
+    }
+    void Hide() override { window.HideDialog(); }
+
+private:
+    CDlgTips window;
+};
+
 }  // namespace
+
+std::unique_ptr<ServerListTip> CDlgServerList::CreateVipTip() { return std::make_unique<TipWindow>(); }
 
 CDlgServerList::CDlgServerList() : CKvDialogEx(IDD_SERVER_LIST) {
     height = 535;
@@ -126,6 +139,9 @@ void CDlgServerList::RefreshData() {
     height = kRowHeight * n + 131;
     Relayout();
     SetWindowPos(hintText, nullptr, 24, kRowHeight * n + 85, 200, 15, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // A row of an earlier showing is not handed over again: backing out without a click
+    // gives the chosen group's row (or -1 when it is not listed), which changes nothing.
+    selectedRow = -1;
     FillRows(groups, current);
     // Started before the first update, which stops it at once when no ping is pending.
     SetTimer(hwnd, kPingTimer, kPingPeriodMs, nullptr);

@@ -20,7 +20,8 @@ public:
 
 // The server groups the user may connect through, one row per group whose chosen server
 // is valid: picture, name, ping time and a selection mark. The back button hands the
-// marked row to the owner.
+// marked row to the owner: the row clicked at this showing, else the chosen group's row,
+// else -1, so that backing out without a click changes nothing.
 class CDlgServerList : public CKvDialogEx {
 public:
     CDlgServerList();
@@ -38,8 +39,8 @@ public:
     void SetRowIcon(const ServerGroupA& group, int row);
     void UpdatePings(const std::vector<ServerGroupA>& list);
     void SelectRow(int row);
-    // The tip's window; none by default (a refused click then only keeps the mark).
-    virtual std::unique_ptr<ServerListTip> CreateVipTip() { return nullptr; }
+    // The tip's window: the program's tip window (CDlgTips), made hidden.
+    virtual std::unique_ptr<ServerListTip> CreateVipTip();
 
     kit::Bitmap selectedMarkImage;
     kit::Bitmap unselectedMarkImage;

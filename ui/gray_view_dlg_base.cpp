@@ -8,7 +8,8 @@ BOOL CGrayViewDlgBase::OnInitDialog() {
 }
 
 void CGrayViewDlgBase::CreateGreyOverlay() {
-    greyOverlay = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_BITMAP, 0, 0, 20, 20, hwnd,
+    // Clipped by the siblings above it: a panel shown over the overlay stays visible.
+    greyOverlay = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_CLIPSIBLINGS | SS_BITMAP, 0, 0, 20, 20, hwnd,
                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kGreyOverlayId)),
                                   GetModuleHandleW(nullptr), nullptr);
 }

@@ -141,9 +141,12 @@ void CKvDialogEx::ApplyRoundRegion() {
     if (region && SetWindowRgn(hwnd, region, TRUE)) region.Release();  // the window owns it now
 }
 
-BOOL CKvDialogEx::PreTranslateMessage(MSG* msg) {
-    if (msg->message >= WM_USER) OnUserMessage(msg);
-    return kit::Dialog::PreTranslateMessage(msg);
+void CKvDialogEx::BeforeMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message < WM_USER) return;
+    const DWORD position = GetMessagePos();
+    MSG msg{hwnd, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()),
+            {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))}};
+    OnUserMessage(&msg);
 }
 
 void CKvDialogEx::OnPaint() {

@@ -6,7 +6,9 @@
 
 // The base of every top-level window the user works with: a borderless white popup with a
 // grey rounded outline, its own title buttons, dragging by any free point, the one shared
-// window position, and a hook that sees every queued message from WM_USER up.
+// window position, and a hook that sees every message from WM_USER up once, before the
+// message map: from the window procedure, so that messages the system's own loops
+// dispatch (while the user moves or sizes a window) are not lost.
 class CKvDialogEx : public kit::Dialog, public MessageSender {
 public:
     explicit CKvDialogEx(UINT templateId);
@@ -42,8 +44,6 @@ public:
     static int GetDesktopDpi();
     void ApplyRoundRegion();
 
-    BOOL PreTranslateMessage(MSG* msg) override;
-
     std::unique_ptr<CStaticKv> closeButton;
     std::unique_ptr<CStaticKv> minimizeButton;
     std::unique_ptr<CStaticKv> backButton;
@@ -61,6 +61,7 @@ protected:
     void OnOK() override {}
     void OnCancel() override { OnCloseButton(); }
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void BeforeMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     std::unique_ptr<CStaticKv> MakeTitleButton(UINT id, int x, int y, HBITMAP normal, HBITMAP hover,

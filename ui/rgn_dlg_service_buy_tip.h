@@ -33,6 +33,10 @@ public:
 
 protected:
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Escape closes the tip as its cancel button does (the owner then leaves its grey
+    // mode); Enter does nothing.
+    void OnOK() override {}
+    void OnCancel() override { OnCloseClicked(); }
 
 private:
     HWND owner;

@@ -10,3 +10,5 @@ IDataStore* WindowDataAccess::Store() {
 IVpnTaskManager* WindowDataAccess::Tasks() {
     return taskManager ? taskManager : xsingleton<VPN>::GetInstance()->taskManager;
 }
+
+VPN* LiveFacade() { return VPN::Exists() ? VPN::GetInstance() : nullptr; }

@@ -13,3 +13,9 @@ public:
     IDataStore* dataStore = nullptr;         // not owned; null: the facade's
     IVpnTaskManager* taskManager = nullptr;  // not owned; null: the facade's
 };
+
+class VPN;
+
+// The facade while it exists, else null: windows that outlive it (hidden, during the
+// program's end) never bring a new one into being.
+VPN* LiveFacade();

@@ -16,6 +16,10 @@ bmp close_hover.bmp -size 18x18 xc:white -fill '#e5484d' -stroke none -draw 'rou
 bmp back.bmp -size 26x16 xc:white -stroke '#3b82d6' -strokewidth 2 -fill none \
     -draw 'line 4,8 21,8' -draw 'polyline 10,2 4,8 10,14'
 
+# Tip icon, 16 x 16 (before a tip or error line): a red round sign with an exclamation mark.
+bmp tip_icon.bmp -size 16x16 xc:white -fill '#ff4d4f' -stroke none -draw 'circle 7.5,7.5 7.5,0.5' \
+    -fill white -draw 'rectangle 7,3 8,9' -draw 'rectangle 7,11 8,12'
+
 # Window shadows: each 18 px wider and higher than its window, the window sitting at
 # (10, 10); a soft dark edge that fades out.
 shadow() {  # id width height (the picture's size)

@@ -16,9 +16,6 @@ bmp login_button.bmp -size 256x34 xc:white -fill '#86af37' -stroke none -draw 'r
     -fill white -font /usr/share/fonts/truetype/wqy/wqy-microhei.ttc -pointsize 15 -gravity center -annotate +0+0 '登 錄'
 bmp login_busy.bmp -size 256x34 xc:white -fill '#b7cf8c' -stroke none -draw 'roundrectangle 0,0 255,33 4,4' \
     -fill white -font /usr/share/fonts/truetype/wqy/wqy-microhei.ttc -pointsize 15 -gravity center -annotate +0+0 '登錄中...'
-# Tip icon, 16 x 16: a red round sign with an exclamation mark.
-bmp tip_icon.bmp -size 16x16 xc:white -fill '#ff4d4f' -stroke none -draw 'circle 7.5,7.5 7.5,0.5' \
-    -fill white -draw 'rectangle 7,3 8,9' -draw 'rectangle 7,11 8,12'
 # Program icon, 32 x 32 and 16 x 16.
 convert -size 32x32 xc:none -fill '#86af37' -draw 'roundrectangle 1,1 30,30 7,7' \
     -fill white -draw 'circle 16,13 16,7' -fill '#86af37' -draw 'circle 16,13 16,10' \

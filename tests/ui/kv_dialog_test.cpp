@@ -118,15 +118,25 @@ TEST_F(KvDialogTest, RegionIsRoundedRectangleOfTheClientArea) {
     DeleteObject(region);
 }
 
-TEST_F(KvDialogTest, HookSeesQueuedUserMessagesBeforeTheMessageMap) {
+TEST_F(KvDialogTest, HookSeesEveryUserMessageOnceBeforeTheMessageMapHoweverItArrives) {
     PageDialog dialog;
     ASSERT_TRUE(dialog.Create(nullptr));
-    PostMessageW(dialog.GetSafeHwnd(), WM_USER + 77, 1, 2);
-    PostMessageW(dialog.GetSafeHwnd(), WM_USER - 1, 0, 0);
-    SendMessageW(dialog.GetSafeHwnd(), WM_USER + 78, 0, 0);  // sent, not queued: map only
+    HWND w = dialog.GetSafeHwnd();
+    PostMessageW(w, WM_USER + 77, 1, 2);
+    PostMessageW(w, WM_USER - 1, 0, 0);
+    SendMessageW(w, WM_USER + 78, 0, 0);  // sent straight to the window procedure
     PumpPending();
     std::vector<std::pair<char, UINT>> expected = {
-        {'m', WM_USER + 78}, {'h', WM_USER + 77}, {'m', WM_USER + 77}};
+        {'h', WM_USER + 78}, {'m', WM_USER + 78}, {'h', WM_USER + 77}, {'m', WM_USER + 77}};
+    EXPECT_EQ(dialog.log, expected);
+
+    // Dispatched by a loop without our pre-translation step, as the system's move and
+    // size loops dispatch what arrives while the user drags a window.
+    dialog.log.clear();
+    PostMessageW(w, WM_USER + 79, 0, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, w, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    expected = {{'h', WM_USER + 79}, {'m', WM_USER + 79}};
     EXPECT_EQ(dialog.log, expected);
 }
 

@@ -14,9 +14,15 @@
 #include "model/data_manager.h"
 #include "model/path_store.h"
 #include "resources/login_resource_ids.h"
+#include "resources/main_window_resource_ids.h"
 #include "tests/client/devservice_control.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/dlg_login.h"
+#include "connection/proxy_manager.h"
+#include "model/url_config.h"
+#include "ui/dlg_main.h"
+#include "ui/dlg_notice.h"
+#include "ui/dlg_tip.h"
 #include "ui/kit/window.h"
 #include "ui/kv_shared_objects.h"
 #include "tests/support/url_config_reset.h"
@@ -55,8 +61,9 @@ void RememberAccount(const std::string& name, const std::string& password) {
 }
 
 // Runs this thread's messages until `done` holds or `ms` have passed; quit messages are
-// counted, not obeyed.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms, int* quits = nullptr) {
+// counted, not obeyed. `eachMessage`: looks after every message instead of after every
+// emptied queue (a window that hides itself on a timer is seen before it does).
+bool PumpUntil(const std::function<bool()>& done, DWORD ms, int* quits = nullptr, bool eachMessage = false) {
     const DWORD start = GetTickCount();
     MSG msg;
     while (!done()) {
@@ -67,6 +74,7 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms, int* quits = nullptr
                 continue;
             }
             kit::PumpMessage(msg);
+            if (eachMessage && done()) return true;
         }
         Sleep(10);
     }
@@ -103,16 +111,21 @@ protected:
         ASSERT_TRUE(login->Create(nullptr));
     }
     HWND Login() const { return login->GetSafeHwnd(); }
-    HWND Main() const { return login->mainDialog->Dialog().GetSafeHwnd(); }
+    HWND Main() const { return login->mainDialog->GetSafeHwnd(); }
     HWND Item(int id) const { return GetDlgItem(Login(), id); }
     std::string Tip() const { return Text(Item(IDC_LOGIN_TIP)); }
     bool SignedIn() const { return IsWindowVisible(Main()) && !IsWindowVisible(Login()); }
-    void WaitSignedIn() { ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }, 30000)) << "tip: " << Tip(); }
+    // Returns right after the sign-in result is handled.
+    void WaitSignedIn() {
+        ASSERT_TRUE(PumpUntil([&] { return SignedIn(); }, 30000, nullptr, true)) << "tip: " << Tip();
+    }
 
-    // Back to the login window the way the main window's "switch account" gets there.
+    // Back to the login window through the main window's "switch account" link.
     void SignOut() {
-        PostMessageW(Login(), WM_LOGOUT, 0, 0);
+        SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(IDC_MAIN_SWITCH_ACCOUNT, STN_CLICKED),
+                     reinterpret_cast<LPARAM>(login->mainDialog->switchAccountLink.GetSafeHwnd()));
         ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Login()) && !IsWindowVisible(Main()); }, 5000));
+        EXPECT_FALSE(VPN::GetInstance()->loggedIn);
     }
     void Type(int id, const std::string& text) { SetWindowTextW(Item(id), AnsiToWide(text).c_str()); }
     void PressSignIn() {
@@ -137,9 +150,11 @@ TEST_F(LoginWindowTest, FirstStartRegistersTheDeviceAndShowsTheMainPageForTheNew
     ASSERT_FALSE(user.GetUserName().empty());
     // A free account's first sign-in shows the free plan's tip.
     EXPECT_EQ(user.GetVip(), 0);
-    EXPECT_TRUE(IsWindowVisible(login->tips->Dialog().GetSafeHwnd()));
-    // The stand-in main page names the account.
-    EXPECT_EQ(Text(GetDlgItem(Main(), 1401)), user.GetUserName());
+    EXPECT_TRUE(IsWindowVisible(login->tips->GetSafeHwnd()));
+    EXPECT_EQ(login->tips->text, L"非vip每日200M體驗套餐");
+    EXPECT_EQ(login->tips->height, 74);
+    // The main window names the account.
+    EXPECT_EQ(Text(GetDlgItem(Main(), 1020)), "帳號：" + user.GetUserName());
     // The new account is remembered for the next start.
     std::string remembered;
     EXPECT_TRUE(RegCache().GetValue("username", remembered));
@@ -158,7 +173,7 @@ TEST_F(LoginWindowTest, StoredAccountSignsInWithoutRegistering) {
     EXPECT_NE(devservice::SecretPlain(logins.front()).find("vexatest"), std::string::npos);
     EXPECT_EQ(VPN::GetInstance()->dataManager->GetUser().GetUserName(), "vexatest");
     // A VIP account sees no free-plan tip.
-    EXPECT_FALSE(IsWindowVisible(login->tips->Dialog().GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowVisible(login->tips->GetSafeHwnd()));
 }
 
 TEST_F(LoginWindowTest, RefusedSignInShowsTheServicesTextOnceAndStaysOnTheLoginWindow) {
@@ -239,6 +254,139 @@ TEST_F(LoginWindowTest, PlaceholdersLeaveAndReturnWithTheFocusAndThePasswordIsMa
     EXPECT_NE(SendMessageW(Item(IDC_LOGIN_PASSWORD), EM_GETPASSWORDCHAR, 0, 0), 0);
     EXPECT_EQ(login->accountEdit.maxLength, 7);
     EXPECT_EQ(login->passwordEdit.maxLength, 6);
+}
+
+// Records that the system's move loop ran for a window.
+HWND movedWindow = nullptr;
+bool moveLoopRan = false;
+LRESULT CALLBACK WatchMoveLoop(int code, WPARAM w, LPARAM l) {
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(l);
+    if (code == HC_ACTION && call->hwnd == movedWindow && call->message == WM_ENTERSIZEMOVE) moveLoopRan = true;
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST_F(LoginWindowTest, ASignInResultArrivingWhileTheWindowIsDraggedIsHandledOnce) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    SignOut();
+
+    ErrorInfo refusal;
+    refusal.SetMessage("賬號或密碼錯誤");
+    refusal.SetSuccess(false);
+    VPN::GetInstance()->dataManager->SetErrorInfo(refusal);
+    movedWindow = Login();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchMoveLoop, nullptr, GetCurrentThreadId());
+    // The result comes while the user holds the window: the system's move loop, not our
+    // pump, takes it from the queue. Enter ends the loop afterwards.
+    PostMessageW(Login(), WM_LOGIN_STARTED, 0, 0);
+    PostMessageW(Login(), WM_LOGIN_RESULT, 0, 0);
+    PostMessageW(Login(), WM_KEYDOWN, VK_RETURN, 0);
+    RECT at{};
+    GetWindowRect(Login(), &at);
+    SendMessageW(Login(), WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.left + 150, at.top + 20));
+    UnhookWindowsHookEx(hook);
+
+    ASSERT_TRUE(moveLoopRan);
+    EXPECT_FALSE(VPN::GetInstance()->loginInProgress);
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(Item(IDC_LOGIN_BUTTON), STM_GETIMAGE, IMAGE_BITMAP, 0)),
+              login->loginImage.Get());
+    // Handled once: a second handling would have found the text taken and emptied the line.
+    EXPECT_EQ(Tip(), "賬號或密碼錯誤");
+}
+
+// Counts the timer ticks a window takes from the queue.
+HWND timedWindow = nullptr;
+int timerTicks = 0;
+LRESULT CALLBACK CountTimerTicks(int code, WPARAM w, LPARAM l) {
+    const MSG* msg = reinterpret_cast<const MSG*>(l);
+    if (code == HC_ACTION && w == PM_REMOVE && msg->hwnd == timedWindow && msg->message == WM_TIMER &&
+        (msg->wParam == CQxVPNDlg::kUploadTimer || msg->wParam == CQxVPNDlg::kCheckTimer))
+        ++timerTicks;
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+TEST_F(LoginWindowTest, PeriodsFromTheServiceBecomeTimersOnlyWhenUsable) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    timedWindow = Login();
+    timerTicks = 0;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CountTimerTicks, nullptr, GetCurrentThreadId());
+    // No interval in the answer, a negative one, one that wraps when made milliseconds.
+    PostMessageW(Login(), WM_SET_UPLOAD_TIMER, 1, 0);
+    PostMessageW(Login(), WM_SET_CHECK_TIMER, 1, -3);
+    PumpFor(1500);
+    EXPECT_EQ(timerTicks, 0) << "a timer ran faster than the fallback periods";
+    EXPECT_EQ(login->checkPeriod, CQxVPNDlg::kDefaultCheckSeconds);
+    struct Case {
+        LPARAM period;
+        int32_t used;
+    } checks[] = {{0, 10}, {30, 30}, {4294967, 10}, {-30, 10}, {1, 1}};
+    for (const Case& c : checks) {
+        PostMessageW(Login(), WM_CHECK_USER_RESULT, 1, c.period);
+        PumpFor(50);
+        EXPECT_EQ(login->checkPeriod, c.used) << c.period;
+    }
+    UnhookWindowsHookEx(hook);
+    PostMessageW(Login(), WM_SET_CHECK_TIMER, 0, 0);
+    PumpFor(50);
+}
+
+TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    CDlgMain& main = *login->mainDialog;
+    // The start-up applied the purchase switch to the buy link.
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(main.userPanel->GetSafeHwnd(), IDC_USER_BUY)) != FALSE,
+              IsPurchaseEnabled());
+
+    // Nine failures, a success, then ten failures in a row: the tenth shows the error.
+    for (int i = 0; i < 9; ++i) PostMessageW(Login(), WM_CHECK_FAILED, 0, 0);
+    PostMessageW(Login(), WM_CHECK_USER_RESULT, 1, 20);
+    for (int i = 0; i < 9; ++i) PostMessageW(Login(), WM_CHECK_FAILED, 0, 0);
+    PumpFor(300);
+    EXPECT_EQ(Text(GetDlgItem(Main(), IDC_MAIN_TIPS)), "");
+    EXPECT_EQ(VPN::GetInstance()->GetFailures(), 9);
+    PostMessageW(Login(), WM_CHECK_FAILED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Text(GetDlgItem(Main(), IDC_MAIN_TIPS)) == "網絡錯誤"; }, 3000));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(Main(), IDC_MAIN_TIPS_ICON)));
+    EXPECT_EQ(VPN::GetInstance()->GetFailures(), 0);
+
+    // The mode pictures redrawn on the login window's word.
+    VPN::GetInstance()->proxyManager->SetPacMode(PacModeGlobal);
+    PostMessageW(Login(), WM_PAC_MODE_IMAGES, 0, 0);
+    PumpFor(100);
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(main.vpnPanel->globalImage.GetSafeHwnd(), STM_GETIMAGE,
+                                                     IMAGE_BITMAP, 0)),
+              main.vpnPanel->selectedModeImage.Get());
+
+    // The service stopped: with purchasing on, the expiry panel comes over the window.
+    Configure::GetInstance()->GetUrlConfig()->SetStoreCheck("0.9");
+    ASSERT_TRUE(IsPurchaseEnabled());
+    PostMessageW(Login(), WM_CHECK_USER_STOPPED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(main.timeupPanel->GetSafeHwnd()) != FALSE; }, 3000));
+    EXPECT_TRUE(IsWindowVisible(main.greyOverlay));
+    PostMessageW(Main(), WM_TIMEUP_CLOSED, 0, 0);
+    PumpFor(100);
+    EXPECT_FALSE(IsWindowVisible(main.greyOverlay));
+
+    // An active notice shows above the main window, and is asked for again every minute.
+    Notice notice;
+    notice.SetContent("notice text");
+    notice.SetPopup(1);
+    notice.SetEndDateTime("2099-01-01 00:00:00");
+    ASSERT_TRUE(VPN::GetInstance()->dataManager->SetNotice(notice));
+    PostMessageW(Login(), WM_NOTICE_UPDATED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(login->notice->GetSafeHwnd()) != FALSE; }, 3000));
+    EXPECT_NE(KillTimer(login->notice->GetSafeHwnd(), CDlgNotice::kNoticeTimer), 0);
+
+    // Refused by the service: every window but the login window goes, with the reason.
+    PostMessageW(Login(), WM_CHECK_USER_REFUSED, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Login()) && !IsWindowVisible(Main()); }, 5000));
+    EXPECT_EQ(Tip(), "賬號已在其他設備登入,請重新登錄!");
+    EXPECT_FALSE(VPN::GetInstance()->loggedIn);
 }
 
 TEST_F(LoginWindowTest, EscapeEndsTheLoopAndClosingDeletesTheFacade) {

@@ -14,90 +14,12 @@
 #include "model/data_manager.h"
 #include "model/url_config.h"
 #include "tests/client/devservice_control.h"
-#include "tests/client/message_window.h"
-#include "tests/ui/ui_test_support.h"
+#include "tests/ui/facade_window_test_support.h"
 #include "ui/dlg_change_password.h"
 #include "ui/dlg_server_list.h"
 #include "ui/kv_shared_objects.h"
-#include "tests/support/url_config_reset.h"
 
 namespace {
-
-template <typename Condition>
-bool PumpUntil(Condition done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        PumpPending();
-    }
-    return true;
-}
-
-std::wstring Text(HWND control) {
-    wchar_t text[256] = {};
-    GetWindowTextW(control, text, 256);
-    return text;
-}
-
-// The text colour the window gives a control when asked to colour it.
-COLORREF ColourOf(HWND dialog, HWND control) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    SetTextColor(dc, RGB(1, 2, 3));
-    SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
-    COLORREF colour = GetTextColor(dc);
-    DeleteDC(dc);
-    return colour;
-}
-
-HBITMAP ImageOf(HWND control) {
-    return reinterpret_cast<HBITMAP>(SendMessageW(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
-}
-
-RECT ChildRect(HWND parent, HWND child) {
-    RECT r{};
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-int WindowHeight(HWND w) {
-    RECT r{};
-    GetWindowRect(w, &r);
-    return r.bottom - r.top;
-}
-
-constexpr COLORREF kGreen = RGB(0x19, 0xB4, 0x1A);
-constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
-constexpr COLORREF kAmber = RGB(0xDB, 0xA0, 0x00);
-
-void ForgetAccount() {
-    RegCache registry;
-    registry.DeleteValue("username");
-    registry.DeleteValue("password");
-}
-
-// The facade over a fresh working folder; its results go to a stand-in login window.
-class FacadeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SavedWindowPos = {40, 40};
-        ForgetAccount();
-        ResetUrlConfig();
-        vpn = VPN::GetInstance();
-        vpn->InitData();
-        vpn->SetTarget(loginWindow.handle());
-        vpn->PropagateTarget();
-    }
-    void TearDown() override {
-        PumpPending();
-        VPN::DestroyInstance();
-        ForgetAccount();
-        ResetUrlConfig();
-    }
-
-    MessageWindow loginWindow;
-    VPN* vpn = nullptr;
-};
 
 // ---------------------------------------------------------------------------------------
 // Server list
@@ -115,22 +37,6 @@ public:
     std::unique_ptr<ServerListTip> CreateVipTip() override { return std::make_unique<RecordingTip>(&tipLog); }
     std::vector<std::string> tipLog;
 };
-
-ServerGroupA Group(const std::string& id, const std::string& name, const std::string& vip, bool available) {
-    SServer server;
-    server.SetHost("127.0.0.1");
-    server.SetPorts("18599");
-    server.SetId("s-" + id);
-    server.SetValid(available);
-    ServerGroupA group;
-    group.SetGroupId(id);
-    group.SetGroupName(name);
-    group.SetVip(vip);
-    group.SetImageUrl("http://127.0.0.1:18000/images/" + id + ".png");
-    group.SetServer(server);
-    group.SetValid(true);
-    return group;
-}
 
 // A 24-bit picture file of 8 x 8 pixels, all one colour.
 void WriteBmp(const std::string& path) {
@@ -272,12 +178,69 @@ TEST_F(ServerListWindowTest, ClicksFollowTheVipRuleAndBackHandsOverTheMarkedRow)
     EXPECT_EQ(mainWindow.First(WM_SERVER_CHOSEN).w, 1u);
     EXPECT_FALSE(IsWindowVisible(list.GetSafeHwnd()));
 
-    // Reopened without the chosen group listed: no mark, the earlier row is kept.
+    // Reopened with the chosen group listed and backed out of without a click: its own
+    // row goes back, not the row clicked at the earlier showing.
+    mainWindow.Clear();
+    vpn->dataManager->SetSelectedGroupId("g3");
+    list.ShowDialog();
+    PostMessageW(list.GetSafeHwnd(), WM_TITLE_BACK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return mainWindow.Count(WM_SERVER_CHOSEN) == 1; }, 2000));
+    EXPECT_EQ(mainWindow.First(WM_SERVER_CHOSEN).w, 2u);
+
+    // Reopened without the chosen group listed: no mark, and backing out hands over no row.
+    mainWindow.Clear();
     vpn->dataManager->SetSelectedGroupId("gone");
     list.ShowDialog();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ImageOf(list.rowMarks[static_cast<size_t>(i)]->GetSafeHwnd()), list.unselectedMarkImage.Get()) << i;
-    EXPECT_EQ(list.selectedRow, 1);
+    EXPECT_EQ(list.selectedRow, -1);
+    PostMessageW(list.GetSafeHwnd(), WM_TITLE_BACK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return mainWindow.Count(WM_SERVER_CHOSEN) == 1; }, 2000));
+    EXPECT_EQ(static_cast<INT_PTR>(mainWindow.First(WM_SERVER_CHOSEN).w), -1);
+}
+
+// The visible translucent topmost boxes of this thread: the tip windows on show.
+std::vector<HWND> ShownTips() {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM out) -> BOOL {
+            const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+            if (IsWindowVisible(window) && (exStyle & WS_EX_LAYERED) && (exStyle & WS_EX_TOPMOST))
+                reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+class ProductServerListTest : public FacadeTest {
+protected:
+    void TearDown() override {
+        list.DestroyWindow();
+        FacadeTest::TearDown();
+    }
+    CDlgServerList list;
+};
+
+TEST_F(ProductServerListTest, AVipRowShowsTheProgramsTipWindowForTwoSeconds) {
+    ASSERT_TRUE(list.Create(nullptr));
+    User user = vpn->dataManager->GetUser();
+    user.SetVip(0);
+    vpn->dataManager->SetUser(user);
+    std::vector<ServerGroupA> groups{Group("g1", "free", "0", true), Group("g2", "vip only", "1", true)};
+    vpn->dataManager->SetServerList(groups);
+    list.ShowDialog();
+    ASSERT_TRUE(ShownTips().empty());
+    EXPECT_FALSE(list.OnLButtonDownAt(0, 100, 127 + 10));  // row 1, the VIP row
+    const std::vector<HWND> tips = ShownTips();
+    ASSERT_EQ(tips.size(), 1u);
+    RECT box{};
+    GetWindowRect(tips[0], &box);
+    EXPECT_EQ(box.right - box.left, 200);
+    EXPECT_EQ(box.bottom - box.top, 74);  // one line
+    EXPECT_EQ(list.selectedRow, -1);
+    ASSERT_TRUE(PumpUntil([&] { return ShownTips().empty(); }, 3000));
 }
 
 TEST_F(ServerListWindowTest, RowsGrowPicturesAppearAndARealPingEnds) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "client/messages.h"
@@ -9,6 +10,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ui/dlg_buy_record.h"
 #include "ui/dlg_service.h"
+#include "ui/kit/window.h"
 #include "ui/kv_shared_objects.h"
 
 namespace {
@@ -185,6 +187,42 @@ TEST_F(CatalogueWindows, BuyingDimsUnderThePaymentTipUntilClosedOrPaid) {
     EXPECT_FALSE(IsWindowVisible(w));
     EXPECT_FALSE(IsWindowVisible(services.greyOverlay));
     EXPECT_EQ(servicesClosedCount, 1);
+}
+
+TEST_F(CatalogueWindows, EveryWayOfClosingThePaymentTipEndsGreyMode) {
+    ASSERT_TRUE(store.SetServiceList({MakeService("s1", "a", "18", "30")}));
+    services.ShowDialog();
+    HWND tip = services.paymentTip->GetSafeHwnd();
+    auto key = [&](WPARAM code) {
+        MSG msg{tip, WM_KEYDOWN, code, 0, 0, {}};
+        kit::PumpMessage(msg);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+    } cases[] = {
+        {"escape", [&] { key(VK_ESCAPE); }},
+        {"cancel button", [&] { Click(tip, CRgnDlgServiceBuyTip::kCancelId); }},
+        {"paid button", [&] { Click(tip, CRgnDlgServiceBuyTip::kPaidId); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.ShowDialog();
+        ASSERT_TRUE(services.BuyService(0));
+        ASSERT_TRUE(IsWindowVisible(tip));
+        // Enter closes nothing.
+        key(VK_RETURN);
+        PumpPending();
+        EXPECT_TRUE(IsWindowVisible(tip));
+        EXPECT_TRUE(IsWindowVisible(services.greyOverlay));
+
+        c.close();
+        PumpPending();
+        EXPECT_FALSE(IsWindowVisible(tip));
+        EXPECT_FALSE(IsWindowVisible(services.greyOverlay));
+        EXPECT_TRUE(IsWindowEnabled(services.closeButton->GetSafeHwnd()));
+        EXPECT_TRUE(IsWindowEnabled(services.backButton->GetSafeHwnd()));
+    }
 }
 
 TEST_F(CatalogueWindows, BackButtonAndShadowFollowTheWindow) {

@@ -127,6 +127,7 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND window, UINT message, WPARAM wParam, LP
     }
     self = dynamic_cast<Dialog*>(Window::FromHandle(window));
     if (!self) return FALSE;
+    self->BeforeMessage(message, wParam, lParam);
     LRESULT result = 0;
     bool handled = self->OnMessage(message, wParam, lParam, result);
     if (message == WM_NCDESTROY) {

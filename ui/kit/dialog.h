@@ -33,6 +33,8 @@ protected:
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     // Commands other than IDOK and IDCANCEL; true when handled.
     virtual bool OnCommand(WPARAM /*wParam*/, LPARAM /*lParam*/) { return false; }
+    // Every message the window procedure receives, queued or sent, before the message map.
+    virtual void BeforeMessage(UINT message, WPARAM wParam, LPARAM lParam) { (void)message, (void)wParam, (void)lParam; }
     // The message map: true when handled, with the message's result in `result`.
     // Overrides chain to their base for what they do not handle.
     virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -1,0 +1,455 @@
+#include "ui/dlg_main.h"
+#include "client/messages.h"
+#include "connection/proxy_manager.h"
+#include "connection/vpn.h"
+#include "foundation/ansi_text.h"
+#include "model/configure.h"
+#include "model/data_manager.h"
+#include "model/server_selecter.h"
+#include "model/url_config.h"
+#include "resources/main_window_resource_ids.h"
+#include "resources/ui_resource_ids.h"
+#include "ui/control_layout.h"
+#include "ui/kit/png_resource.h"
+#include "ui/kv_shared_objects.h"
+#include "ui/window_data_access.h"
+
+namespace {
+
+constexpr int kPanelStateIdle = 0;
+constexpr int kPanelStateConnected = 4;
+constexpr COLORREF kPanelGrey = RGB(0xF7, 0xF7, 0xF7);
+
+}  // namespace
+
+CDlgMain::CDlgMain() : CGrayViewDlgBase(IDD_MAIN) {
+    height = 715;
+    hasBackButton = false;
+    connectImage.Reset(kit::LoadBitmapResource(IDB_MAIN_CONNECT));
+    connectingImage.Reset(kit::LoadBitmapResource(IDB_MAIN_CONNECTING));
+    disconnectImage.Reset(kit::LoadBitmapResource(IDB_MAIN_DISCONNECT));
+}
+
+CDlgMain::~CDlgMain() {
+    // The window and its hooks go while the panels and windows it owns still exist.
+    DestroyWindow();
+}
+
+// --- creation ----------------------------------------------------------------------------
+
+void CDlgMain::CreateOwnedWindows() {
+    vpnPanel = std::make_unique<CRgnDlgMainVPN>(hwnd);
+    userPanel = std::make_unique<CRgnDlgMainUser>(hwnd);
+    browserPanel = std::make_unique<CRgnDlgMainBrowser>(hwnd);
+    vpnPanel->SetPlacement(21, 128, 280, 150);
+    userPanel->SetPlacement(21, 320, 280, 150);
+    browserPanel->SetPlacement(21, 512, 280, 77);
+    for (CChildDlgRgnBase* panel : {static_cast<CChildDlgRgnBase*>(vpnPanel.get()),
+                                    static_cast<CChildDlgRgnBase*>(userPanel.get()),
+                                    static_cast<CChildDlgRgnBase*>(browserPanel.get())}) {
+        panel->SetPanelColor(kPanelGrey);
+        panel->SetVisibleAtStart(true);
+        panel->PlaceAtBottom();
+    }
+    vpnPanel->Create();
+    userPanel->Create();
+    browserPanel->Create();
+
+    timeupPanel = std::make_unique<CRgnDlgMainTimeup>(hwnd);
+    timeupPanel->SetPlacement(33, 259, 260, 195);
+    timeupPanel->SetPanelColor(RGB(0xFF, 0xFF, 0xFF));
+    timeupPanel->SetVisibleAtStart(false);
+    timeupPanel->Create();
+    timeupPanel->SetTarget(hwnd);
+    timeupPanel->PropagateTarget();
+
+    serverList = std::make_unique<CDlgServerList>();
+    serverList->Create(nullptr);
+    services = std::make_unique<CDlgServices>();
+    services->Create(nullptr);
+    changePasswordDialog = std::make_unique<CDlgChangePWD>();
+    changePasswordDialog->Create(nullptr);
+    for (MessageSender* sender : {static_cast<MessageSender*>(vpnPanel.get()),
+                                  static_cast<MessageSender*>(userPanel.get()),
+                                  static_cast<MessageSender*>(browserPanel.get()),
+                                  static_cast<MessageSender*>(serverList.get()),
+                                  static_cast<MessageSender*>(services.get()),
+                                  static_cast<MessageSender*>(changePasswordDialog.get())}) {
+        sender->SetTarget(hwnd);
+        sender->PropagateTarget();
+    }
+
+    shadow = std::make_unique<CShadow>();
+    shadow->pngId = IDR_PNG_SHADOW_MAIN;
+    shadow->Create();
+}
+
+void CDlgMain::DoDataExchange() {
+    connectButton.SubclassDlgItem(IDC_MAIN_CONNECT, hwnd);
+    changePasswordLink.SubclassDlgItem(IDC_MAIN_CHANGE_PASSWORD, hwnd);
+    supportLink.SubclassDlgItem(IDC_MAIN_SUPPORT, hwnd);
+    // Bound before the title buttons exist: the close button carries the same id.
+    switchAccountLink.SubclassDlgItem(IDC_MAIN_SWITCH_ACCOUNT, hwnd);
+}
+
+BOOL CDlgMain::OnInitDialog() {
+    CreateOwnedWindows();
+    DoDataExchange();
+    return CGrayViewDlgBase::OnInitDialog();
+}
+
+void CDlgMain::InitControls() {
+    logoImage.Reset(kit::LoadBitmapResource(IDB_MAIN_LOGO));
+    tipsIconImage.Reset(kit::LoadBitmapResource(IDB_TIP_ICON));
+    SetControlPicture(hwnd, IDC_MAIN_LOGO, logoImage);
+    PlaceControl(hwnd, IDC_MAIN_LOGO, 10, 27);
+    ShowControl(hwnd, IDC_MAIN_LOGO, true);
+
+    struct Text { int id; const wchar_t* text; int x, y, w, h; HFONT font; } texts[] = {
+        {IDC_MAIN_PRODUCT, L"PelmarVPN", 70, 35, 260, 18, FontYaHei110},
+        {IDC_MAIN_ACCOUNT, L"1000000", 70, 55, 150, 18, FontYaHei110},
+        {IDC_MAIN_CONNECTION_HEADING, nullptr, 10, 103, 100, 15, FontYaHei90},
+        {IDC_MAIN_ACCOUNT_HEADING, nullptr, 10, 296, 100, 15, FontYaHei90},
+        {IDC_MAIN_NOTE, nullptr, 12, 488, 300, 15, FontYaHei90},
+        {IDC_MAIN_CHANGE_PASSWORD, nullptr, 37, 658, 60, 18, FontYaHei110},
+        {IDC_MAIN_SUPPORT, nullptr, 133, 658, 60, 18, FontYaHei110},
+        {IDC_MAIN_SWITCH_ACCOUNT, nullptr, 230, 658, 60, 18, FontYaHei110},
+        {IDC_MAIN_VERSION, nullptr, 145, 685, 50, 15, FontYaHei90},
+        {IDC_MAIN_TIPS, L"", 58, 685, 70, 20, FontYaHei100},
+    };
+    for (const Text& t : texts) {
+        HWND control = t.id == IDC_MAIN_SWITCH_ACCOUNT ? switchAccountLink.GetSafeHwnd() : GetDlgItem(t.id);
+        if (t.text) SetWindowTextW(control, t.text);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), FALSE);
+        SetWindowPos(control, nullptr, t.x, t.y, t.w, t.h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    connectButton.SetImage(connectImage);
+    PlaceControl(hwnd, IDC_MAIN_CONNECT, 32, 609);
+    ShowControl(hwnd, IDC_MAIN_CONNECT, true);
+    SetControlPicture(hwnd, IDC_MAIN_TIPS_ICON, tipsIconImage);
+    PlaceControl(hwnd, IDC_MAIN_TIPS_ICON, 37, 685);
+    ShowControl(hwnd, IDC_MAIN_TIPS_ICON, false);
+
+    for (HWND child : {connectButton.GetSafeHwnd(), changePasswordLink.GetSafeHwnd(), supportLink.GetSafeHwnd(),
+                       switchAccountLink.GetSafeHwnd(), GetDlgItem(IDC_MAIN_PRODUCT), GetDlgItem(IDC_MAIN_ACCOUNT),
+                       GetDlgItem(IDC_MAIN_VERSION)})
+        AddGreyChild(child);
+    SetTimer(hwnd, kServiceTimer, kServiceCheckMs, nullptr);
+}
+
+// --- what the window shows ---------------------------------------------------------------
+
+void CDlgMain::RefreshData() {
+    CheckServiceState();
+    vpnPanel->RefreshData();
+    SetConnectImage(vpnPanel->panelState);
+    userPanel->RefreshData();
+    ShowAccount();
+    ShowVersion();
+}
+
+void CDlgMain::RefreshUserPanel() {
+    userPanel->RefreshData();
+    ShowAccount();
+}
+
+void CDlgMain::RefreshConnectState() {
+    vpnPanel->RefreshData();
+    SetConnectImage(vpnPanel->panelState);
+}
+
+void CDlgMain::SetTipsText(const std::string& text) {
+    if (!hwnd) return;
+    SetControlText(hwnd, IDC_MAIN_TIPS, text);
+    ShowControl(hwnd, IDC_MAIN_TIPS_ICON, !text.empty());
+}
+
+void CDlgMain::ShowAccount() {
+    VPN* vpn = LiveFacade();
+    const std::string name = vpn ? vpn->dataManager->GetUser().GetUserName() : std::string();
+    SetDlgItemTextW(hwnd, IDC_MAIN_ACCOUNT, (L"帳號：" + AnsiToWide(name)).c_str());
+}
+
+void CDlgMain::ShowVersion() {
+    SetControlText(hwnd, IDC_MAIN_VERSION, "V" + Configure::GetInstance()->GetVpnConfig()->GetVersion());
+}
+
+void CDlgMain::SetConnectImage(int state) {
+    switch (state) {
+    case 0:
+    case 3: connectButton.SetImage(connectImage); break;
+    case 1:
+    case 2: connectButton.SetImage(connectingImage); break;
+    case 4: connectButton.SetImage(disconnectImage); break;
+    default: break;
+    }
+}
+
+void CDlgMain::ShowTimeupPanel(bool on) {
+    {
+        kit::WindowDC dc(hwnd);
+        if (dc.Get()) SetGreyMode(dc, on);
+    }
+    vpnPanel->ShowPanel(!on);
+    userPanel->ShowPanel(!on);
+    browserPanel->ShowPanel(!on);
+    timeupPanel->InitControls();
+    // Over the overlay, which grey mode has just put on top.
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (on ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+    SetWindowPos(timeupPanel->GetSafeHwnd(), on ? HWND_TOP : nullptr, 0, 0, 0, 0, flags | (on ? 0 : SWP_NOZORDER));
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// --- what the window does ----------------------------------------------------------------
+
+void CDlgMain::CheckServiceState() {
+    VPN* vpn = LiveFacade();
+    if (vpn && !vpn->HasService()) vpn->Disconnect();
+}
+
+void CDlgMain::OnServerSelected(int row) {
+    VPN* vpn = LiveFacade();
+    if (!vpn || !vpn->selecter || row < 0) return;
+    if (!vpn->selecter->SelectAvailableAt(static_cast<uint32_t>(row))) return;
+    vpn->Disconnect();  // a connection through the previous group stops
+    vpnPanel->UpdateServerName();
+}
+
+void CDlgMain::OpenServerList() {
+    serverList->ShowDialog();
+    HideDialog();
+}
+
+void CDlgMain::OpenServices() {
+    if (!IsPurchaseEnabled()) return;
+    services->ShowDialog();
+    HideDialog();
+}
+
+void CDlgMain::StopAndNotify() {
+    SetTipsText("");
+    if (VPN* vpn = LiveFacade()) vpn->Disconnect();
+    vpnPanel->UpdateServerName();
+    Post(WM_KICKED_OUT, 0, 0);
+}
+
+void CDlgMain::OnClickedConnect() {
+    VPN* vpn = LiveFacade();
+    if (!vpn) return;
+    SetTipsText("");
+    const int state = vpnPanel->panelState;
+    if (state == kPanelStateIdle) {
+        if (!vpn->HasService()) {
+            ShowTimeupPanel(true);
+            return;
+        }
+        SetTimer(hwnd, kConnectTimer, kConnectGiveUpMs, nullptr);
+        vpn->Connect();
+    } else if (state == kPanelStateConnected) {
+        KillTimer(hwnd, kConnectTimer);
+        vpn->Disconnect();
+    } else {
+        return;  // connecting, checking or check failed: the click does nothing
+    }
+    vpnPanel->RefreshData();
+    SetConnectImage(vpnPanel->panelState);
+}
+
+void CDlgMain::OnClickedChangePassword() {
+    changePasswordDialog->ShowDialog();
+    HideDialog();
+}
+
+void CDlgMain::OnClickedContactSupport() {
+    if (VPN* vpn = LiveFacade()) vpn->OpenSupportPage();
+}
+
+void CDlgMain::OnClickedSwitchAccount() {
+    Post(WM_LOGOUT, 0, 0);
+    SetTipsText("");
+    VPN* vpn = LiveFacade();
+    if (!vpn) return;
+    vpn->Post(WM_SET_UPLOAD_TIMER, 0, 0);
+    vpn->SetCheckTimer(false);  // posts WM_SET_CHECK_TIMER (0, period) when it was on
+    vpn->OnLoggedOut();
+    vpn->Disconnect();
+}
+
+void CDlgMain::OnTimer(UINT_PTR id) {
+    if (id == kServiceTimer) {
+        CheckServiceState();
+    } else if (id == kConnectTimer) {
+        KillTimer(hwnd, kConnectTimer);
+        VPN* vpn = LiveFacade();
+        if (vpn && vpn->proxyManager->GetState() == Connecting) vpn->proxyManager->Reset();
+    }
+}
+
+// --- messages ----------------------------------------------------------------------------
+
+void CDlgMain::OnUserMessage(MSG* msg) {
+    switch (msg->message) {
+    case WM_SERVER_CHOSEN:
+        serverList->HideDialog();
+        ShowDialog();
+        OnServerSelected(static_cast<int>(static_cast<INT_PTR>(msg->wParam)));
+        break;
+    case WM_SERVICES_CLOSED:
+        ShowTimeupPanel(false);
+        services->HideDialog();
+        ShowDialog();
+        break;
+    case WM_TIMEUP_CLOSED:
+        ShowTimeupPanel(false);
+        break;
+    case WM_TIMEUP_BUY:
+        if (IsPurchaseEnabled()) {
+            ShowTimeupPanel(false);
+            OpenServices();
+        }
+        break;
+    case WM_CONNECTION_STOPPED:
+        if (IsPurchaseEnabled()) ShowTimeupPanel(true);
+        break;
+    case WM_CHECK_USER_REFUSED:
+        services->HideDialog();
+        serverList->HideDialog();
+        changePasswordDialog->HideDialog();
+        if (services->recordsWindow) services->recordsWindow->HideDialog();
+        // Closed as its cancel button closes it, so that the package window leaves its
+        // grey mode too.
+        if (services->paymentTip && IsWindowVisible(services->paymentTip->GetSafeHwnd()))
+            services->paymentTip->OnCloseClicked();
+        StopAndNotify();
+        break;
+    case WM_VPN_PANEL_LINK:
+        OpenServerList();
+        break;
+    case WM_USER_PANEL_BUY:
+        OpenServices();
+        break;
+    case WM_NETWORK_ERROR_SHOWN:
+        KillTimer(hwnd, kConnectTimer);
+        if (VPN* vpn = LiveFacade()) vpn->Disconnect();
+        RefreshConnectState();
+        SetTipsText("網絡錯誤");
+        RefreshConnectState();
+        break;
+    case WM_STARTUP_DONE:
+        userPanel->ApplyPurchaseSwitch();
+        userPanel->RefreshData();
+        break;
+    default:
+        break;
+    }
+}
+
+void CDlgMain::OnCtlColorHook(HDC dc, HWND control, UINT) {
+    switch (GetDlgCtrlID(control)) {
+    case IDC_MAIN_PRODUCT:
+    case IDC_MAIN_ACCOUNT:
+    case IDC_MAIN_CONNECTION_HEADING:
+    case IDC_MAIN_ACCOUNT_HEADING:
+    case IDC_MAIN_VERSION:
+        SetTextColor(dc, RGB(0x77, 0x82, 0x99));
+        break;
+    case IDC_MAIN_NOTE:
+        SetTextColor(dc, RGB(0xFF, 0xA9, 0x26));
+        break;
+    case IDC_MAIN_CHANGE_PASSWORD:
+    case IDC_MAIN_SUPPORT:
+    case IDC_MAIN_SWITCH_ACCOUNT:
+        SetTextColor(dc, RGB(0x86, 0xAF, 0x37));
+        break;
+    case IDC_MAIN_TIPS:
+        SetTextColor(dc, RGB(0xFF, 0x00, 0x00));
+        break;
+    default:
+        break;
+    }
+}
+
+bool CDlgMain::OnCommand(WPARAM wParam, LPARAM) {
+    if (HIWORD(wParam) != STN_CLICKED) return false;
+    switch (LOWORD(wParam)) {
+    case IDC_MAIN_CONNECT: OnClickedConnect(); return true;
+    case IDC_MAIN_CHANGE_PASSWORD: OnClickedChangePassword(); return true;
+    case IDC_MAIN_SUPPORT: OnClickedContactSupport(); return true;
+    // The switch-account link, and the close title button, which carries the same id: a
+    // press on it signs out here and ends the program through its own message.
+    case IDC_MAIN_SWITCH_ACCOUNT: OnClickedSwitchAccount(); return true;
+    default: return false;
+    }
+}
+
+void CDlgMain::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    kit::GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, RGB(0xEA, 0xEA, 0xEA)));
+    kit::SelectGuard select(dc, pen);
+    MoveToEx(dc, 1, 90, nullptr);
+    LineTo(dc, width - 1, 90);  // the last pixel, width - 2, included
+    EndPaint(hwnd, &paint);
+}
+
+void CDlgMain::PlaceShadow(bool show) {
+    if (!shadow || !shadow->GetSafeHwnd()) return;
+    POINT corner{0, 0};
+    ClientToScreen(hwnd, &corner);
+    shadow->PlaceAround(hwnd, corner.x, corner.y, show);
+}
+
+void CDlgMain::ShowDialog() {
+    shadowVisible = true;
+    PlaceShadow(true);
+    // Into the topmost band and out again: the window comes in front of the others.
+    const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
+    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    CGrayViewDlgBase::ShowDialog();
+}
+
+void CDlgMain::HideDialog() {
+    shadowVisible = false;
+    PlaceShadow(false);
+    CGrayViewDlgBase::HideDialog();
+}
+
+void CDlgMain::OnDestroyHook() {
+    KillTimer(hwnd, kServiceTimer);
+    KillTimer(hwnd, kConnectTimer);
+    for (kit::Dialog* panel : {static_cast<kit::Dialog*>(vpnPanel.get()), static_cast<kit::Dialog*>(userPanel.get()),
+                               static_cast<kit::Dialog*>(browserPanel.get())})
+        if (panel) panel->DestroyWindow();
+    // The secondary windows and the shadow go with this window: none of them outlives
+    // the facade, which the login window deletes right after.
+    for (kit::Dialog* window : {static_cast<kit::Dialog*>(serverList.get()), static_cast<kit::Dialog*>(services.get()),
+                                static_cast<kit::Dialog*>(changePasswordDialog.get()),
+                                static_cast<kit::Dialog*>(shadow.get())})
+        if (window) window->DestroyWindow();
+}
+
+bool CDlgMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_TIMER:
+        OnTimer(wParam);
+        return false;
+    case WM_MOVE: {
+        const bool handled = CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
+        PlaceShadow(shadowVisible);
+        return handled;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadow(shadowVisible);
+        return false;
+    case WM_SHOWWINDOW:
+        if (wParam) SetTipsText("");
+        return false;
+    case WM_PAINT:
+        OnPaint();  // the separator; the shadow frames the window, so no outline
+        result = 0;
+        return true;
+    default:
+        return CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
+    }
+}
