@@ -27,8 +27,12 @@ void CShadow::LoadPngResource() { image.Load(pngId); }
 void CShadow::PlaceAround(HWND after, int x, int y, bool show) {
     left = x - 10;
     top = y - 10;
+    // A window passes through the topmost band to come in front of the others. Placed
+    // behind it there, with another topmost window (a tip) below, the shadow would join the
+    // band and stay in front of its window once that leaves: it keeps its place instead.
+    const bool afterTopmost = after != nullptr && (GetWindowLongPtrW(after, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     SetWindowPos(hwnd, after, left, top, width, height,
-                 SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+                 SWP_NOACTIVATE | (afterTopmost ? SWP_NOZORDER : 0) | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
 void CShadow::DrawLayered() {

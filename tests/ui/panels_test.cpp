@@ -5,6 +5,7 @@
 #include "ui/dc_pic_dealer.h"
 #include "ui/gray_view_dlg_base.h"
 #include "ui/image_func.h"
+#include "ui/kv_shared_objects.h"
 #include "ui/kit/gdi.h"
 #include "ui/shadow.h"
 
@@ -185,6 +186,66 @@ TEST(Shadow, SizedByItsPictureAndPlacedBehindItsOwner) {
     shadow.PlaceAround(owner.GetSafeHwnd(), 100, 200, false);
     EXPECT_FALSE(IsWindowVisible(s));
     PumpPending();
+}
+
+// A window with a shadow that follows it, shown the way the program's windows show
+// themselves: the shadow first, then the hidden window into the topmost band and out again
+// (in front of the others), then shown.
+class ShadowedWindow : public CGrayViewDlgBase {
+public:
+    ShadowedWindow() : CGrayViewDlgBase(0) { height = 300; }
+    void ShowDialog() override {
+        PlaceShadow(true);
+        const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
+        SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+        SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+        CGrayViewDlgBase::ShowDialog();
+    }
+    void PlaceShadow(bool show) {
+        POINT corner{0, 0};
+        ClientToScreen(hwnd, &corner);
+        shadow.PlaceAround(hwnd, corner.x, corner.y, show);
+    }
+    CShadow shadow;
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (message == WM_MOVE && shadow.GetSafeHwnd()) {
+            const bool handled = CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
+            PlaceShadow(true);
+            return handled;
+        }
+        return CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
+    }
+};
+
+// Its move into the band places the shadow; with another window in the band (a tip), the
+// shadow must not stay there, in front of the window.
+TEST(Shadow, StaysBehindAWindowThatPassesThroughTheTopmostBand) {
+    GreyWindow before;  // the window active before, as the login window is
+    ASSERT_TRUE(before.Create(nullptr));
+    before.ShowDialog();
+    GreyWindow tip;
+    ASSERT_TRUE(tip.Create(nullptr));
+    SetWindowPos(tip.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    ShadowedWindow window;
+    ASSERT_TRUE(window.shadow.Create());
+    ASSERT_TRUE(window.Create(nullptr));
+    SetWindowPos(window.GetSafeHwnd(), nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SavedWindowPos = {120, 220};
+    window.ShowDialog();
+    before.HideDialog();
+    PumpPending();
+
+    HWND w = window.GetSafeHwnd();
+    HWND s = window.shadow.GetSafeHwnd();
+    EXPECT_FALSE(GetWindowLongPtrW(s, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(WindowRect(s).left, 110);
+    bool behind = false;
+    for (HWND next = GetWindow(w, GW_HWNDNEXT); next != nullptr && !behind; next = GetWindow(next, GW_HWNDNEXT))
+        behind = next == s;
+    EXPECT_TRUE(behind);
+    SavedWindowPos = {};
 }
 
 TEST(Shadow, AMissingPictureLeavesTheWindowEmptyAndUnsized) {

@@ -14,6 +14,7 @@
 //   wait-text WINDOW ID X Y TEXT [TIMEOUT_MS]   until that control shows TEXT
 //   controls WINDOW                     one line per control: id x y w h visible class text
 //   text WINDOW ID X Y                  the text of that control
+//   windows                             the top-level windows, front to back
 //   click WINDOW ID X Y [--until ID X Y TEXT TIMEOUT_MS]
 //        clicks the middle of control ID (the one at or nearest to X, Y); with --until
 //        waits for that control to show TEXT and prints the milliseconds from the click
@@ -196,7 +197,8 @@ int Click(const std::vector<std::wstring>& args) {
             inFront = GetAncestor(WindowFromPoint(point), GA_ROOT);
             return inFront == top;
         }, kUncoverWaitMs))
-        return Fail(L"another window covers control " + std::to_wstring(target.id) + L": " + TextOf(inFront));
+        return Fail(L"another window covers control " + std::to_wstring(target.id) + L" at (" +
+                    std::to_wstring(point.x) + L", " + std::to_wstring(point.y) + L")");
     if (!ClickAt(point)) return Fail(L"the click was not taken, error " + std::to_wstring(GetLastError()));
     if (!waitUntil) return 0;
     const double clicked = NowMs();
@@ -327,6 +329,10 @@ int Run(std::vector<std::wstring> args) {
     if (command == L"wait" || command == L"wait-gone" || command == L"wait-text") return Wait(command, args);
     if (command == L"controls") return Controls(args);
     if (command == L"text") return Text(args);
+    if (command == L"windows") {
+        for (const std::wstring& line : DescribeWindows()) Out(line);
+        return 0;
+    }
     if (command == L"click") return Click(args);
     if (command == L"type") return Type(args);
     return Usage();

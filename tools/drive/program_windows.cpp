@@ -112,6 +112,30 @@ std::vector<ControlInfo> ListControls(HWND top) {
     return walk.found;
 }
 
+namespace {
+
+BOOL CALLBACK DescribeWindow(HWND window, LPARAM data) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    wchar_t line[160];
+    wsprintfW(line, L"%p %s (%d,%d)-(%d,%d) ex %08lx children", static_cast<void*>(window),
+              IsWindowVisible(window) ? L"shown" : L"hidden", r.left, r.top, r.right, r.bottom,
+              static_cast<unsigned long>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+    std::wstring text = line;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        text += L" " + std::to_wstring(GetDlgCtrlID(child));
+    reinterpret_cast<std::vector<std::wstring>*>(data)->push_back(text);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::wstring> DescribeWindows() {
+    std::vector<std::wstring> lines;
+    EnumWindows(&DescribeWindow, reinterpret_cast<LPARAM>(&lines));
+    return lines;
+}
+
 bool FindControl(HWND top, int id, POINT around, ControlInfo& found) {
     long long best = LLONG_MAX;
     bool bestVisible = false;

@@ -36,5 +36,9 @@ std::vector<ControlInfo> ListControls(HWND top);
 // nearest to it; a hidden one only when no visible one has the id. False when none has it.
 bool FindControl(HWND top, int id, POINT around, ControlInfo& found);
 
+// The top-level windows of the desktop, front to back, one line each: the handle, shown
+// or hidden, the screen rectangle, the extended style and the ids of the direct children.
+std::vector<std::wstring> DescribeWindows();
+
 // The text of a window of any process.
 std::wstring TextOf(HWND window);

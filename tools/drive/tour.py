@@ -58,6 +58,7 @@ class Tour:
         its attempt ended with a text on the login window (a stored account the service
         no longer knows): returns that text."""
         deadline = time.time() + timeout_s
+        tip = ""
         while time.time() < deadline:
             if self.shows(MAIN):
                 self.shot("signed-in-by-itself")
@@ -70,7 +71,8 @@ class Tour:
                 self.shot("sign-in-refused")
                 return tip
             time.sleep(0.5)
-        raise DriveError("the program neither signed in nor said why")
+        self.shot("no-sign-in")
+        raise DriveError("the program neither signed in nor said why (the tip line: %r)" % tip)
 
     def sign_in(self, account=DEMO_ACCOUNT, password=DEMO_PASSWORD):
         """Back to the login window when signed in, then types the account and signs in."""
