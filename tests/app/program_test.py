@@ -10,6 +10,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -20,6 +21,7 @@ from peers import PAGE_BYTES, PAGE_TITLE, PageServer, service_control  # noqa: E
 from tour import DEMO_ACCOUNT, DEMO_TRAFFIC, Tour, add_demo_account  # noqa: E402
 
 PROXY_TYPE_PROXY = 2
+WINE_SERVER = os.path.join(ROOT, "scripts", "wine-server")
 
 
 class Args:
@@ -32,6 +34,15 @@ def connections_to(ss_log, target):
 
 
 class ProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run([WINE_SERVER, "start", "--prefix", Args.prefix], check=True,
+                       env=dict(os.environ, DISPLAY=Args.display))
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([WINE_SERVER, "stop", "--prefix", Args.prefix])
+
     def setUp(self):
         service_control("reset")
         add_demo_account()

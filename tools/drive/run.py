@@ -29,7 +29,7 @@ def say(text):
 def tour(t, page):
     t.start()
     refused = t.wait_start_settled()
-    say("signed in by itself" if refused is None else "the stored account was refused: " + refused)
+    say("signed in by itself" if refused is None else "the stored account was refused: %r" % refused)
     say("signing in as %s, a plan limited by traffic" % DEMO_ACCOUNT)
     t.sign_in()
     say("server group chosen: %s" % t.choose_group(0))

@@ -17,7 +17,7 @@ from peers import service_control
 DEMO_ACCOUNT, DEMO_PASSWORD = "8000001", "800001"
 DEMO_TRAFFIC = 512 * 1024 * 1024
 ACCOUNT_PREFIX = "帳號："
-SETTLE_S = 0.8
+SETTLE_S = 0.4
 # What the login window's tip line says while it is still busy signing in.
 PROGRESS_TIPS = {"正在加載用戶配置", "正在登錄...", "正在登陸...", "用戶信息加載...", "自動注冊並登陸..."}
 
@@ -31,33 +31,47 @@ class Tour:
     def __init__(self, driver, program, shots, say=print):
         self.driver, self.program, self.shots, self.say = driver, program, shots, say
         self.process = None
+        self.requests_before = 0
         self.taken = 0
         os.makedirs(shots, exist_ok=True)
 
     def shot(self, name):
-        """A screenshot of the whole display into the shots folder, numbered in order."""
-        # Wine paints on the X server a moment after a window shows or changes.
-        time.sleep(SETTLE_S)
+        """A screenshot of the whole display into the shots folder, numbered in order,
+        taken once the display has stopped changing (Wine paints on the X server a moment
+        after a window shows or changes)."""
+        picture = self._grab("ppm:-")
+        for _ in range(10):
+            time.sleep(SETTLE_S)
+            again = self._grab("ppm:-")
+            if again == picture:
+                break
+            picture = again
         self.taken += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.taken, name))
-        subprocess.run(["import", "-display", self.driver.env["DISPLAY"], "-window", "root", path],
-                       check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self._grab(path)
         return path
+
+    def _grab(self, target):
+        return subprocess.run(["import", "-display", self.driver.env["DISPLAY"], "-window", "root", target],
+                              check=True, stdin=subprocess.DEVNULL, capture_output=True, timeout=60).stdout
 
     # Steps --------------------------------------------------------------------------------
 
     def start(self):
         """Starts the program; returns once its login window shows."""
+        self.requests_before = service_control("log")["next"]
         self.process = self.driver.launch(self.program)
         self.driver.wait(LOGIN, 90000)
-        self.shot("login-window")
+        self.shot("started")
 
-    def wait_start_settled(self, timeout_s=90):
+    def wait_start_settled(self, timeout_s=120, answer_s=10):
         """Until the program has signed in by itself (with the stored account, or the
         device's own on a first start) and shows its main window: returns None; or until
-        its attempt ended with a text on the login window (a stored account the service
-        no longer knows): returns that text."""
+        its attempt was refused (a stored account the service no longer knows): returns
+        the login window's tip line. A refusal is told by the tip, or by the main window
+        not showing `answer_s` after the service saw the attempt."""
         deadline = time.time() + timeout_s
+        asked_at = None
         tip = ""
         while time.time() < deadline:
             if self.shows(MAIN):
@@ -68,11 +82,21 @@ class Tour:
             except DriveError:
                 tip = ""  # between windows
             if tip and tip not in PROGRESS_TIPS:
-                self.shot("sign-in-refused")
-                return tip
+                break
+            if asked_at is None and self._sign_in_asked():
+                asked_at = time.time()
+            if asked_at is not None and time.time() - asked_at > answer_s:
+                break
             time.sleep(0.5)
-        self.shot("no-sign-in")
-        raise DriveError("the program neither signed in nor said why (the tip line: %r)" % tip)
+        else:
+            self.shot("no-sign-in")
+            raise DriveError("the program neither signed in nor was refused (the tip line: %r)" % tip)
+        self.shot("sign-in-refused")
+        return tip
+
+    def _sign_in_asked(self):
+        entries = service_control("log", since=self.requests_before)["entries"]
+        return any(e["endpoint"] in ("login", "register") for e in entries)
 
     def sign_in(self, account=DEMO_ACCOUNT, password=DEMO_PASSWORD):
         """Back to the login window when signed in, then types the account and signs in."""
