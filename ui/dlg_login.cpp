@@ -536,6 +536,9 @@ void CQxVPNDlg::OnLoginTick() {
 
 void CQxVPNDlg::OnCacheLoaded(WPARAM ok) {
     if (CacheLoadedSeen) return;
+    // The start-up fill is overtaken: what follows sets the fields itself, and a fill that
+    // a busy start delayed until now would wipe the tip line of the sign-in begun here.
+    KillTimer(hwnd, kFillTimer);
     VPN* vpn = VPN::GetInstance();
     threadState->startupDone = true;
     PostMessageW(mainDialog->GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);

@@ -194,6 +194,25 @@ TEST_F(LoginWindowTest, RefusedSignInShowsTheServicesTextOnceAndStaysOnTheLoginW
     EXPECT_EQ(VPN::GetInstance()->dataManager->TakeErrorMessage(), "");
 }
 
+// A busy start starves the one-shot fill timer (a timer fires only on an empty queue):
+// here only the application messages are handled until the stored account has been
+// refused, then the rest, the late timer with them. The refusal's text stays.
+TEST_F(LoginWindowTest, AStoredAccountTheServiceRefusesKeepsItsReasonOnTheTipLine) {
+    RememberAccount("vexagone", "000000");
+    Start();
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (Tip() != "賬號或密碼錯誤" && GetTickCount() - start < 15000) {
+        while (PeekMessageW(&msg, nullptr, WM_USER, 0x7FFF, PM_REMOVE)) kit::PumpMessage(msg);
+        Sleep(10);
+    }
+    ASSERT_EQ(Tip(), "賬號或密碼錯誤");
+    PumpFor(500);
+    EXPECT_EQ(Tip(), "賬號或密碼錯誤");
+    EXPECT_TRUE(IsWindowVisible(Login()));
+    EXPECT_FALSE(IsWindowVisible(Main()));
+}
+
 TEST_F(LoginWindowTest, SignInButtonChecksBothFieldsAgainstTheirPlaceholders) {
     RememberAccount("vexatest", "vexa1234");
     Start();

@@ -22,8 +22,16 @@ class Driver:
     def __init__(self, build, prefix, display, desktop="VexaRun"):
         self.exe = os.path.join(build, "vexadrive.exe")
         self.prefix = prefix
+        self.desktop_base = desktop
         self.desktop = desktop
+        self.launches = 0
         self.env = dict(os.environ, DISPLAY=display)
+
+    def _next_desktop(self):
+        """Each start of the program gets a desktop of its own: the one of an earlier start
+        may still be going away."""
+        self.launches += 1
+        self.desktop = "%s%d" % (self.desktop_base, self.launches)
 
     def _command(self, *args):
         return [WINE_RUN, "--prefix", self.prefix, self.exe, "--desktop", self.desktop] + [str(a) for a in args]
@@ -46,14 +54,21 @@ class Driver:
     # The program --------------------------------------------------------------------------
 
     def launch(self, program):
-        """Starts the program on the desktop; the process returned ends with it."""
-        return subprocess.Popen(self._command("launch", windows_path(program)), env=self.env,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, start_new_session=True)
+        """Starts the program on a desktop; the process returned ends with it."""
+        self._next_desktop()
+        process = subprocess.Popen(self._command("launch", windows_path(program)), env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        # "pid N" comes once the desktop is ready and the program started.
+        if not process.stdout.readline().startswith(b"pid "):
+            process.wait()
+            raise DriveError("the program did not start (exit code %s)" % process.returncode)
+        return process
 
     def launch_until_shown(self, program, *windows):
         """Starts the program and returns once each window has shown, in order: the
         milliseconds from the start to each."""
+        self._next_desktop()
         args = ["launch"]
         for window in windows:
             args += ["--wait", window]

@@ -144,12 +144,12 @@ int Launch(const std::wstring& desktop, std::vector<std::wstring> args) {
     if (args.empty()) return Usage();
     std::wstring commandLine;
     for (const std::wstring& arg : args) commandLine += (commandLine.empty() ? L"\"" : L" \"") + arg + L"\"";
+    if (!MakeDesktop(desktop)) return Fail(L"cannot make desktop " + desktop);
     const double start = NowMs();
     DWORD processId = 0;
     OwnedHandle process = StartOnDesktop(desktop, args.front(), commandLine, processId);
     if (!process) return Fail(L"cannot start " + args.front() + L", error " + std::to_wstring(GetLastError()));
     Out(L"pid " + std::to_wstring(processId));
-    if (!waits.empty() && !UseDesktop(desktop)) return Fail(L"cannot open desktop " + desktop);
     for (const std::wstring& window : waits) {
         const std::vector<int> ids = ParseIdList(window);
         bool shown = false;

@@ -107,24 +107,30 @@ class PageServer:
 
 class ServicePeers:
     """The development service and its ss-server, kept in `folder` (their logs, the
-    service's accounts between runs)."""
+    service's accounts between runs). With `own_ss` ((port, cipher, password) of an
+    ss-server already running on 127.0.0.1) the service's groups name that one instead."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, own_ss=None):
         self.folder = folder
+        self.own_ss = own_ss
 
     def start(self):
         os.makedirs(self.folder, exist_ok=True)
-        subprocess.run([PYTHON, SS_FIXTURE, "start", "--dir", self.folder, "--name", "ss-server",
-                        "--port", str(SS_PORT), "--cipher", SS_CIPHER, "--password", SS_PASSWORD],
-                       check=True, stdin=subprocess.DEVNULL)
+        port, cipher, password = self.own_ss or (SS_PORT, SS_CIPHER, SS_PASSWORD)
+        if not self.own_ss:
+            subprocess.run([PYTHON, SS_FIXTURE, "start", "--dir", self.folder, "--name", "ss-server",
+                            "--port", str(port), "--cipher", cipher, "--password", password],
+                           check=True, stdin=subprocess.DEVNULL)
         subprocess.run([os.path.join(DEVSERVICE, "start"), self.folder, "--accounts-file",
-                        os.path.join(self.folder, "accounts.json")],
+                        os.path.join(self.folder, "accounts.json"), "--ss-port", str(port),
+                        "--ss-cipher", cipher, "--ss-password", password],
                        check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
     def stop(self):
         subprocess.run([os.path.join(DEVSERVICE, "stop"), self.folder], stdin=subprocess.DEVNULL)
-        subprocess.run([PYTHON, SS_FIXTURE, "stop", "--dir", self.folder, "--name", "ss-server"],
-                       stdin=subprocess.DEVNULL)
+        if not self.own_ss:
+            subprocess.run([PYTHON, SS_FIXTURE, "stop", "--dir", self.folder, "--name", "ss-server"],
+                           stdin=subprocess.DEVNULL)
 
     @property
     def ss_log(self):

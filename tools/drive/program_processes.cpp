@@ -18,13 +18,6 @@ void ForEachProcess(Visit visit) {
 
 OwnedHandle StartOnDesktop(const std::wstring& desktop, const std::wstring& program, const std::wstring& commandLine,
                            DWORD& processId) {
-    if (!desktop.empty()) {
-        // The desktop lives while a handle to it or a thread on it does: this process
-        // keeps one for its whole life.
-        static HDESK made = nullptr;
-        made = CreateDesktopW(desktop.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-        if (made == nullptr) return OwnedHandle();
-    }
     std::wstring folder = program;
     const size_t slash = folder.find_last_of(L"\\/");
     folder = slash == std::wstring::npos ? L"." : folder.substr(0, slash);

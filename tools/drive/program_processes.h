@@ -6,9 +6,8 @@
 
 #include "tools/drive/owned_handle.h"
 
-// Starts `commandLine` (its program's folder as the working folder) on the named desktop,
-// which is made when it does not exist yet (an empty name: this process's desktop).
-// The process handle, or an empty one.
+// Starts `commandLine` (its program's folder as the working folder) on the named desktop
+// (an empty name: this process's desktop). The process handle, or an empty one.
 OwnedHandle StartOnDesktop(const std::wstring& desktop, const std::wstring& program, const std::wstring& commandLine,
                            DWORD& processId);
 

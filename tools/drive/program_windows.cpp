@@ -25,10 +25,22 @@ long long DistanceSquared(const RECT& place, POINT point) {
 
 }  // namespace
 
+namespace {
+// Kept open for the life of the process: the thread stays on it.
+HDESK desktop = nullptr;
+}  // namespace
+
+bool MakeDesktop(const std::wstring& name) {
+    if (name.empty()) return true;
+    desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desktop == nullptr || !SetThreadDesktop(desktop)) return false;
+    // The desktop's own window is made now, once: made by two programs at the same
+    // moment (the program starting, a driver looking for its windows), it can hang both.
+    return GetDesktopWindow() != nullptr;
+}
+
 bool UseDesktop(const std::wstring& name, DWORD waitMs) {
     if (name.empty()) return true;
-    // Kept open for the life of the process: the thread stays on it.
-    static HDESK desktop = nullptr;
     const DWORD start = GetTickCount();
     while ((desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL)) == nullptr) {
         if (GetTickCount() - start >= waitMs) return false;

@@ -9,6 +9,10 @@
 // holds the id twice, by the place the layout gives it (client coordinates of the
 // top-level window).
 
+// Makes the named desktop (or opens it, when it exists) and puts this thread on it. The
+// desktop lives while a handle to it or a thread on it does: this process keeps one.
+bool MakeDesktop(const std::wstring& name);
+
 // Puts this thread on the named desktop (the program's windows live there), waiting up to
 // `waitMs` for it to be made. Call before any other window function; an empty name keeps
 // the thread's own desktop.

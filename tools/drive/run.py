@@ -6,6 +6,8 @@ settings point every service host at 127.0.0.1.
     run.py --build build/win64            on $DISPLAY, until the program ends or Ctrl-C
     run.py --build build/win64 --tour     a short tour on a private display, with a
                                           screenshot of each state
+    --ss PORT:CIPHER:PASSWORD             the server groups name an ss-server of yours,
+                                          already running on 127.0.0.1, instead
 """
 import argparse
 import os
@@ -48,10 +50,16 @@ def tour(t, page):
     say("closed (exit code %d)" % code)
 
 
+def own_ss(text):
+    port, cipher, password = text.split(":", 2)
+    return int(port), cipher, password
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the win64 build tree")
     parser.add_argument("--tour", action="store_true", help="the tour on a private display")
+    parser.add_argument("--ss", type=own_ss, help="PORT:CIPHER:PASSWORD of your ss-server on 127.0.0.1")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     program = os.path.join(build, "ui", "VexaVPN.exe")
@@ -65,7 +73,7 @@ def main():
     signal.signal(signal.SIGTERM, signal.default_int_handler)
     signal.signal(signal.SIGHUP, signal.default_int_handler)
     display = PrivateDisplay() if args.tour else None
-    peers = ServicePeers(folder)
+    peers = ServicePeers(folder, args.ss)
     page = None
     t = None
     try:
