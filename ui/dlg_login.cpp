@@ -12,6 +12,7 @@
 #include "model/server_selecter.h"
 #include "resources/login_resource_ids.h"
 #include "resources/ui_resource_ids.h"
+#include "ui/catalogue_controls.h"
 #include "ui/dlg_main.h"
 #include "ui/dlg_notice.h"
 #include "ui/dlg_tip.h"
@@ -724,26 +725,16 @@ void CQxVPNDlg::OnTimer(UINT_PTR id) {
 
 // --- showing, hiding, closing ------------------------------------------------------------
 
-void CQxVPNDlg::PlaceShadow(bool show) {
-    if (!shadow || !shadow->GetSafeHwnd()) return;
-    POINT corner{0, 0};
-    ClientToScreen(hwnd, &corner);
-    shadow->PlaceAround(hwnd, corner.x, corner.y, show);
-}
-
 void CQxVPNDlg::ShowDialog() {
     shadowShown = true;
-    PlaceShadow(true);
-    // Into the topmost band and out again: the window comes in front of the others.
-    const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
-    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
-    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    PlaceShadowBehind(shadow.get(), hwnd, true);
+    BringToFront();
     CKvDialogEx::ShowDialog();
 }
 
 void CQxVPNDlg::HideDialog() {
     shadowShown = false;
-    PlaceShadow(false);
+    PlaceShadowBehind(shadow.get(), hwnd, false);
     CKvDialogEx::HideDialog();
 }
 
@@ -774,11 +765,11 @@ bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         return false;
     case WM_MOVE: {
         bool handled = CKvDialogEx::OnMessage(message, wParam, lParam, result);
-        PlaceShadow(shadowShown);
+        PlaceShadowBehind(shadow.get(), hwnd, shadowShown);
         return handled;
     }
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadow(shadowShown);
+        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadowBehind(shadow.get(), hwnd, shadowShown);
         return false;
     case WM_SHOWWINDOW:
         if (!wParam) SetTipText("");

@@ -110,7 +110,6 @@ private:
     void OnLoginTick();
     void StopConnection();
     void ShowLoginImage(bool busy);
-    void PlaceShadow(bool show);
     void ShowPlaceholder(CEditKv& edit, const char* placeholder);
     void UpdatePasswordMask();
     void StartLoginThread();

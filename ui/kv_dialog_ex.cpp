@@ -107,6 +107,12 @@ void CKvDialogEx::HideDialog() {
     SetWindowPlacement(hwnd, &placement);
 }
 
+void CKvDialogEx::BringToFront() {
+    const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
+    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+}
+
 void CKvDialogEx::Relayout() {
     MoveWindow(hwnd, GetSavedLeft(), GetSavedTop(), width, height, TRUE);
     ApplyRoundRegion();

@@ -43,6 +43,9 @@ public:
     std::unique_ptr<CStaticKv> CreateImageButton(UINT id);
     static int GetDesktopDpi();
     void ApplyRoundRegion();
+    // Into the topmost band and out again at the saved place, hidden and without
+    // redrawing: the window comes in front of the other windows before it is shown.
+    void BringToFront();
 
     std::unique_ptr<CStaticKv> closeButton;
     std::unique_ptr<CStaticKv> minimizeButton;
