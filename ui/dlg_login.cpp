@@ -730,6 +730,7 @@ void CQxVPNDlg::ShowDialog() {
     PlaceShadowBehind(shadow.get(), hwnd, true);
     BringToFront();
     CKvDialogEx::ShowDialog();
+    RaiseOnScreen();
 }
 
 void CQxVPNDlg::HideDialog() {

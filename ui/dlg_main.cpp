@@ -397,7 +397,8 @@ void CDlgMain::ShowDialog() {
     shadowVisible = true;
     PlaceShadowBehind(shadow.get(), hwnd, true);
     BringToFront();
-    CGrayViewDlgBase::ShowDialog();  // its move makes the shadow follow
+    CGrayViewDlgBase::ShowDialog();
+    RaiseOnScreen();
 }
 
 void CDlgMain::HideDialog() {
