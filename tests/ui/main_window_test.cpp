@@ -138,9 +138,15 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
         EXPECT_EQ(at.top, c.at.top);
         EXPECT_EQ(at.right, c.at.right);
         EXPECT_EQ(at.bottom, c.at.bottom);
-        if (c.text) EXPECT_EQ(Text(control), c.text);
-        if (c.font) EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), c.font);
-        if (c.colour != CLR_INVALID) EXPECT_EQ(ColourOf(w, control), c.colour);
+        if (c.text) {
+            EXPECT_EQ(Text(control), c.text);
+        }
+        if (c.font) {
+            EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), c.font);
+        }
+        if (c.colour != CLR_INVALID) {
+            EXPECT_EQ(ColourOf(w, control), c.colour);
+        }
     }
     // The switch-account link shares its id with the close button.
     HWND link = main.switchAccountLink.GetSafeHwnd();
@@ -218,7 +224,9 @@ TEST_F(MainWindowTest, ConnectPictureAndStateTextFollowTheConnectionState) {
         SetState(c.state);
         EXPECT_EQ(main.vpnPanel->panelState, c.panelState);
         EXPECT_EQ(Text(GetDlgItem(panel, IDC_VPN_STATE)), c.text);
-        if (c.colour != CLR_INVALID) EXPECT_EQ(ColourOf(panel, GetDlgItem(panel, IDC_VPN_STATE)), c.colour);
+        if (c.colour != CLR_INVALID) {
+            EXPECT_EQ(ColourOf(panel, GetDlgItem(panel, IDC_VPN_STATE)), c.colour);
+        }
         EXPECT_EQ(ConnectPicture(), c.picture);
     }
     SetState(Idle);
