@@ -114,8 +114,6 @@ private:
     void UpdatePasswordMask();
     void StartLoginThread();
     std::wstring FieldText(const CEditKv& edit) const;
-    void Place(int id, int x, int y, int w = -1, int h = -1);
-    void SetPicture(int id, HBITMAP picture);
 
     kit::Bitmap logoImage;
     kit::Bitmap fieldFrameImage;
