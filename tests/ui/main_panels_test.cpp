@@ -89,11 +89,7 @@ TEST_F(MainPanelsTest, ConnectionPanelShowsItsRowsInPlace) {
     for (const Control& c : controls) {
         SCOPED_TRACE(c.id);
         HWND control = GetDlgItem(vpnPanel, c.id);
-        const RECT at = ChildRect(vpnPanel, control);
-        EXPECT_EQ(at.left, c.at.left);
-        EXPECT_EQ(at.top, c.at.top);
-        EXPECT_EQ(at.right, c.at.right);
-        EXPECT_EQ(at.bottom, c.at.bottom);
+        ExpectPlace(vpnPanel, control, c.at);
         if (c.text) {
             EXPECT_EQ(Text(control), c.text);
             EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), FontYaHei100.Get());

@@ -133,11 +133,7 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
         HWND control = Item(c.id);
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(IsWindowVisible(control));
-        const RECT at = ChildRect(w, control);
-        EXPECT_EQ(at.left, c.at.left);
-        EXPECT_EQ(at.top, c.at.top);
-        EXPECT_EQ(at.right, c.at.right);
-        EXPECT_EQ(at.bottom, c.at.bottom);
+        ExpectPlace(w, control, c.at);
         if (c.text) {
             EXPECT_EQ(Text(control), c.text);
         }
@@ -178,11 +174,7 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
     };
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.panel->GetTemplateId());
-        const RECT at = ChildRect(w, p.panel->GetSafeHwnd());
-        EXPECT_EQ(at.left, p.at.left);
-        EXPECT_EQ(at.top, p.at.top);
-        EXPECT_EQ(at.right, p.at.right);
-        EXPECT_EQ(at.bottom, p.at.bottom);
+        ExpectPlace(w, p.panel->GetSafeHwnd(), p.at);
         EXPECT_EQ(p.panel->GetBackgroundColor(), p.colour);
         EXPECT_EQ(IsWindowVisible(p.panel->GetSafeHwnd()) != FALSE, p.shown);
     }
