@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "agent/server_line.h"
+#include "link/server_line.h"
 
 namespace {
 
@@ -69,10 +69,8 @@ int Agent::Run() {
         const LinkClient::Event event = link.Receive(payload);
         if (event == LinkClient::Event::Frame) {
             Handle(payload);
-        } else if (event == LinkClient::Event::Oversized) {
-            log.Write("link frame over 1 MiB skipped");
         } else if (event == LinkClient::Event::Broken) {
-            log.Write("link frame with a length below 1, link closed");
+            log.Write("link frame with a length below 1 or over 1 MiB, link closed");
             break;
         } else {
             log.Write("link closed");
