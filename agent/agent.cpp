@@ -62,6 +62,10 @@ int Agent::Run() {
         return 1;
     }
     log.Write("link connected on port " + std::to_string(profile.linkPort));
+    // The client started us with a one-time token: it is our proof on this link.
+    char token[128] = {};
+    const DWORD tokenLength = GetEnvironmentVariableA(link::kAgentTokenVariable, token, sizeof token);
+    if (tokenLength > 0 && tokenLength < sizeof token) link.Send(link::BuildHelloReport(token));
     reporter = std::thread([this] { ReportLoop(); });
 
     std::string payload;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/connection_events.h"
-#include "connection/agent_listeners.h"
+#include "connection/agent_link_events.h"
 #include "connection/check_user_state.h"
 #include "connection/login_state.h"
 #include "connection/vpn_models.h"

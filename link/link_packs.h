@@ -29,6 +29,9 @@ bool ParseControlPack(const std::string& payload, ControlPack& pack);
 
 // ---- Agent to client -------------------------------------------------------------------
 
+// The environment variable through which the client hands a new agent its one-time token.
+constexpr char kAgentTokenVariable[] = "VEXA_AGENT_TOKEN";
+
 // The agent's first frame on a new link: the one-time token it was started with, which
 // proves to the client that this connection is the agent it launched.
 std::string BuildHelloReport(const std::string& token);
