@@ -5,6 +5,7 @@
 #include <ws2tcpip.h>
 
 #include "foundation/ansi_text.h"
+#include "connection/user_proxy.h"
 #include "foundation/registry.h"
 #include "model/configure.h"
 
@@ -24,9 +25,36 @@ void DebugLastError(const char* what) {
 
 }  // namespace
 
+std::string SysProxySetting::OurProxyServer() {
+    return "127.0.0.1:" + Configure::GetInstance()->GetVpnConfig()->GetLocalPort();
+}
+
+void SysProxySetting::SwitchOffOurProxy(const std::string& ourServer) {
+    const ProxySettings current = ReadProxySettings();
+    if (IsOurProxy(current, ourServer)) {
+        ProxySettings restored;
+        if (!LoadUserProxy(restored)) {
+            // None kept: direct access, the texts left as they are.
+            restored = current;
+            restored.flags = PROXY_TYPE_DIRECT;
+            restored.proxyEnable = {true, REG_DWORD, std::string(sizeof(DWORD), '\0')};
+        }
+        if (!ApplyProxySettings(restored)) DebugLastError("system proxy");
+    }
+    ForgetUserProxy();
+}
+
+void SysProxySetting::Enable() {
+    // The user's own settings are kept before ours replace them; ours already in force
+    // (a second connect) keep what was kept then.
+    const ProxySettings current = ReadProxySettings();
+    if (!IsOurProxy(current, proxyServer)) SaveUserProxy(current);
+    Switch(true);
+}
+
 SysProxySetting::SysProxySetting() {
     VpnConfig* config = Configure::GetInstance()->GetVpnConfig();
-    proxyServer = "127.0.0.1:" + config->GetLocalPort();
+    proxyServer = OurProxyServer();
     bypassList = ResolveHostAddresses(config->GetPaymentHost1()) + ResolveHostAddresses(config->GetPaymentHost2()) +
                  "127.0.0.1;" + config->GetServiceAddresses() + ";local";
 }

@@ -23,6 +23,7 @@
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/link_peer.h"
 #include "tests/connection/wait.h"
+#include "tests/support/user_proxy_fixture.h"
 
 using namespace agent_harness;
 
@@ -71,6 +72,7 @@ public:
 class ProxyStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        user_proxy_fixture::SetDirectAccess();
         ASSERT_TRUE(store.Init());
         tasks = std::make_unique<TaskManager>(&store);
         proxy = std::make_unique<ProxyManager>(&store, tasks.get());
@@ -237,6 +239,36 @@ TEST_F(ProxyStateTest, PerConnectionOptionReadsBackThroughWinInet) {
     ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size));
     EXPECT_EQ(options[0].Value.dwValue & PROXY_TYPE_PROXY, 0u);
     if (options[1].Value.pszValue != nullptr) GlobalFree(options[1].Value.pszValue);
+}
+
+// A proxy of the user's own survives our start, is kept aside while ours is on and comes
+// back whenever ours goes off: a disconnect, a failed check, the end of the state machine.
+TEST_F(ProxyStateTest, TheUsersOwnProxyIsKeptAndPutBack) {
+    using namespace user_proxy_fixture;
+    proxy.reset();
+    SetUsersOwnProxy();
+    proxy = std::make_unique<ProxyManager>(&store, tasks.get());
+    proxy->SetCheckUserState(&check);
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "switched off at start";
+    AttachPeer();
+
+    proxy->Connect(FixtureServer());
+    EXPECT_TRUE(IsOurProxy(ReadProxySettings(), proxy->GetSysProxy().GetProxyServer()));
+    proxy->Connect(FixtureServer());  // again: what was kept stays the user's
+    proxy->Stop();
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "after a disconnect";
+    proxy->Reset();
+
+    proxy->Connect(FixtureServer("1"));
+    proxy->BeginConnectionCheck();
+    proxy->OnCheckFailed();
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "after a failed check";
+    proxy->Reset();
+
+    proxy->Connect(FixtureServer());
+    proxy.reset();
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "after the state machine ended";
+    SetDirectAccess();
 }
 
 // A verdict that comes after the state moved on (the probe may answer up to 3.5 s late)
