@@ -31,10 +31,11 @@ bool ForgetPasswordManager::OnTaskSucceeded(XTask* base) {
         return true;
     }
     JsonValue answer;
-    if (!ReadJsonObject(CutTrailer(task->response), answer)) {
+    int32_t status = 0;
+    if (!ReadJsonObject(CutTrailer(task->response), answer) || !answer["status"].GetInt32(status)) {
         StoreFailure(dataStore, ErrorKindForgetPassword, kRecoveryFailedText);
         Post(WM_FORGET_PASSWORD_RESULT, 0, 0);
-    } else if (answer["status"].AsInt32() == 0) {
+    } else if (status == 0) {
         StoreFailure(dataStore, ErrorKindForgetPassword, DecodeEscapes(answer["errorcode"].AsText()));
         Post(WM_FORGET_PASSWORD_RESULT, 0, 0);
     } else {

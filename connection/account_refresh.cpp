@@ -16,8 +16,9 @@ std::string BuildRefreshUrl(const std::string& userName, const std::string& pass
 
 RefreshOutcome ApplyRefreshAnswer(IDataStore* store, const std::string& answer) {
     JsonValue root;
-    if (!ReadJsonObject(CutTrailer(answer), root)) return RefreshOutcome::Unreadable;
-    if (static_cast<int32_t>(root["status"].AsNumber()) == 0) return RefreshOutcome::Refused;
+    int32_t status = 0;
+    if (!ReadJsonObject(CutTrailer(answer), root) || !root["status"].GetInt32(status)) return RefreshOutcome::Unreadable;
+    if (status == 0) return RefreshOutcome::Refused;
     const JsonValue info = root["info"];
     User user = store->GetUser();
     user.SetPlanId(info["srvid"].AsText());

@@ -81,10 +81,17 @@ TEST_F(AccountCheckTest, EmptyObjectReadsAsRefusal) {
 }
 
 TEST_F(AccountCheckTest, GateAndUnreadableAnswers) {
-    // Passes the gate but is no JSON: the check reports itself unusable and nothing else.
-    EXPECT_EQ(Check("mode.checkuser=malformed", WM_CHECK_USER_RESULT), (std::vector<UINT>{WM_CHECK_USER_RESULT}));
-    EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).w, 0u);
-    EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).l, 0);
+    // Passes the gate but is no JSON, or holds a number beyond 32 bits where 32 bits are
+    // read (it would wrap to a refusal or a downgrade): the check reports itself unusable
+    // and nothing else.
+    for (const char* malformed : {"mode.checkuser=malformed", "status.checkuser=4294967296", "status.checkuser=1e30",
+                                  "status.checkuser=-2147483649", "checkinterval=4294967316"}) {
+        EXPECT_EQ(Check(malformed, WM_CHECK_USER_RESULT), (std::vector<UINT>{WM_CHECK_USER_RESULT})) << malformed;
+        EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).w, 0u);
+        EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).l, 0);
+        EXPECT_EQ(store.GetUser().GetAvailable(), 5);
+        EXPECT_NE(store.GetUser().GetEnabled(), 0);
+    }
 
     // Neither begins with "{" nor ends with "}": nothing at all.
     devservice::ResetSwitches();
