@@ -20,7 +20,7 @@ DWORD WINAPI ProbeThread(void* argument) {
     try {
         HttpAgent agent;
         std::string page;
-        state->result = agent.DownloadToString(state->url, page) ? 1 : 0;
+        state->result = agent.DownloadToString(state->url, page, &state->abandoned) ? 1 : 0;
         SetEvent(state->event);
     } catch (...) {
     }
@@ -52,6 +52,7 @@ bool SsCheckTask::Run() {
     }
     if (WaitForSingleObject(probe->event, waitMs) != WAIT_OBJECT_0) {
         OutputDebugStringA("WAIT_TIMEOUT");
+        probe->abandoned = true;
         return false;
     }
     return probe->result != 0;

@@ -18,8 +18,9 @@ struct ProbeState {
     ProbeState& operator=(const ProbeState&) = delete;
 
     std::string url;
-    std::atomic<int32_t> result{0};  // non-zero: the page was fetched
-    HANDLE event;                    // auto-reset, set when the probe ends
+    std::atomic<int32_t> result{0};     // non-zero: the page was fetched
+    std::atomic<bool> abandoned{false};  // the check stopped waiting: stop reading
+    HANDLE event;                       // auto-reset, set when the probe ends
 
     // Probe states alive in the process.
     static std::atomic<int> alive;

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
+#include "foundation/answer_size.h"
 #include "foundation/builtin_settings.h"
 
 namespace {
@@ -25,8 +28,10 @@ std::string AntiBotCookieHeader(const std::string& cookieValue) {
 }
 
 size_t CurlWriteToString(void* data, size_t size, size_t count, void* userdata) {
-    size_t bytes = size * count;
-    static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), bytes);
+    const size_t bytes = size * count;
+    auto* text = static_cast<std::string*>(userdata);
+    if (bytes > kMaxAnswerBytes - std::min(text->size(), kMaxAnswerBytes)) return 0;
+    text->append(static_cast<const char*>(data), bytes);
     return bytes;
 }
 

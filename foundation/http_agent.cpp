@@ -1,8 +1,10 @@
 #include "foundation/http_agent.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "foundation/answer_size.h"
 #include "foundation/ansi_text.h"
 
 namespace {
@@ -103,13 +105,23 @@ bool HttpAgent::ReadToFile(int timeout, const std::string& filePath) {
     }
 }
 
-bool HttpAgent::ReadToString(int timeout, std::string& text) {
+bool HttpAgent::ReadToString(int timeout, std::string& text, const std::atomic<bool>* giveUp) {
     SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
     std::vector<char> buffer(kTextBuffer, '\0');
+    size_t read = 0;
     for (;;) {
+        if (giveUp != nullptr && giveUp->load()) return false;
+        // What has arrived, not a whole buffer: a slow page is read piece by piece, and a
+        // reader that gave up notices it between two pieces.
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return false;
+        if (giveUp != nullptr && giveUp->load()) return false;
         DWORD got = 0;
-        if (!InternetReadFile(request, buffer.data(), kTextBuffer - 1, &got)) return false;
+        const DWORD want = available == 0 ? 1 : std::min<DWORD>(available, kTextBuffer - 1);
+        if (!InternetReadFile(request, buffer.data(), want, &got)) return false;
         if (got == 0) return true;
+        read += got;
+        if (read > kMaxAnswerBytes) return false;
         const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', got));
         text.append(buffer.data(), end != nullptr ? static_cast<size_t>(end - buffer.data()) : got);
     }
@@ -125,10 +137,11 @@ bool HttpAgent::DownloadToFile(const std::string& requestUrl, const std::string&
     return false;
 }
 
-bool HttpAgent::DownloadToString(const std::string& requestUrl, std::string& text) {
+bool HttpAgent::DownloadToString(const std::string& requestUrl, std::string& text,
+                                 const std::atomic<bool>* giveUp) {
     Close();
     if (OpenRequest(timeoutSeconds, requestUrl) && SendRequest(timeoutSeconds) &&
-        ReadToString(timeoutSeconds, text)) {
+        ReadToString(timeoutSeconds, text, giveUp)) {
         return true;
     }
     Close();
