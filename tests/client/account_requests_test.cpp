@@ -2,6 +2,9 @@
 // development service, with a fake connection layer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/client/service_test_fixture.h"
 
 namespace {
@@ -200,6 +203,30 @@ TEST_F(AccountRequestTest, RecoveryNeedsAStoredAccount) {
     EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).w, 0u);
     EXPECT_EQ(store.GetErrorInfo().GetMessage(), "此設備沒有註冊過賬號");
     EXPECT_EQ(store.GetErrorInfo().GetKind(), 4);
+
+    // The account is changed in place: traffic counted meanwhile by another thread (the
+    // store's own writer, like the account check) is never written back older.
+    {
+        std::atomic<bool> counting{true};
+        std::atomic<int> overwritten{0};
+        std::thread counter([&] {
+            for (int64_t next = 1; counting; ++next) {
+                store.SetAvailableTraffic(next);
+                Sleep(1);
+                if (store.GetUser().GetAvailable() != next) ++overwritten;
+            }
+        });
+        for (int i = 0; i < 5; ++i) {
+            window.Clear();
+            manager->ForgetPassword("DEVICE-7");
+            ASSERT_TRUE(window.WaitFor(WM_FORGET_PASSWORD_RESULT));
+            EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).w, 1u);
+        }
+        counting = false;
+        counter.join();
+        EXPECT_EQ(overwritten.load(), 0);
+        EXPECT_EQ(store.GetUser().GetUserName(), deviceAccount);
+    }
 
     // A stored account without a password: the answer is not taken.
     store.SetUserPassword("");
