@@ -249,6 +249,18 @@ TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
 }
 
+// The process-wide URL configuration is bound to the store's database while the facade
+// lives, and to nothing once it is gone.
+TEST_F(VpnFacadeTest, TheUrlConfigurationLetsGoOfTheDatabaseWithTheFacade) {
+    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
+    ASSERT_NE(config.GetDatabase(), nullptr);
+    EXPECT_EQ(config.GetDatabase(), vpn->dataManager->GetCacheDb());
+    VPN::DestroyInstance();
+    vpn = nullptr;
+    EXPECT_EQ(config.GetDatabase(), nullptr);
+    EXPECT_TRUE(config.SaveToCache());  // writes nowhere, touches nothing freed
+}
+
 TEST_F(VpnFacadeTest, CheckVerdictAndDisconnectOrderReachTheStateMachine) {
     SignIn("vexatest", "vexa1234");
     vpn->Connect();
