@@ -5,7 +5,6 @@
 #include "foundation/ansi_text.h"
 #include "foundation/reg_cache.h"
 #include "foundation/registry.h"
-#include "foundation/unique_handle.h"
 
 namespace {
 
@@ -38,12 +37,9 @@ bool ReadValue(const char* name, ProxySettings::RegistryValue& value) {
 }
 
 bool WriteValue(const char* name, const ProxySettings::RegistryValue& value) {
-    if (!value.present) return Registry().DeleteValue(kInternetSettings, name);
-    UniqueKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, KEY_SET_VALUE, key.Receive()) != ERROR_SUCCESS)
-        return false;
-    return RegSetValueExA(key.Get(), name, 0, value.type, reinterpret_cast<const BYTE*>(value.data.data()),
-                          static_cast<DWORD>(value.data.size())) == ERROR_SUCCESS;
+    Registry registry;
+    if (!value.present) return registry.DeleteValue(kInternetSettings, name);
+    return registry.SetRaw(kInternetSettings, name, value.data, value.type);
 }
 
 // The saved record: a layout number, then each field as a 32-bit length (or number)

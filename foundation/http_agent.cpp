@@ -6,6 +6,7 @@
 
 #include "foundation/answer_size.h"
 #include "foundation/ansi_text.h"
+#include "foundation/unique_handle.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ void SetTimeout(HINTERNET handle, DWORD option, int seconds) {
     DWORD ms = static_cast<DWORD>(seconds) * 1000;
     InternetSetOptionW(handle, option, &ms, sizeof(ms));
 }
-
-struct FileHandle {
-    HANDLE handle;
-    explicit FileHandle(HANDLE h) : handle(h) {}
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
 
 }  // namespace
 
@@ -92,16 +85,16 @@ bool HttpAgent::SendRequest(int timeout) {
 
 bool HttpAgent::ReadToFile(int timeout, const std::string& filePath) {
     SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
-    FileHandle file(CreateFileW(AnsiToWide(filePath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    const UniqueFileHandle file(CreateFileW(AnsiToWide(filePath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    if (!file) return false;
     char chunk[kFileChunk];
     for (;;) {
         DWORD got = 0;
         if (!InternetReadFile(request, chunk, kFileChunk, &got)) return false;
         if (got == 0) return true;
         DWORD written = 0;
-        if (!WriteFile(file.handle, chunk, got, &written, nullptr) || written != got) return false;
+        if (!WriteFile(file.Get(), chunk, got, &written, nullptr) || written != got) return false;
     }
 }
 
