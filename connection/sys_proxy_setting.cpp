@@ -87,21 +87,8 @@ std::string SysProxySetting::ResolveHostAddresses(const std::string& hostName) {
 }
 
 bool SysProxySetting::SetConnectionProxy(bool on) {
-    std::wstring server = AnsiToWide(proxyServer);
-    std::wstring bypass = L"local";
-    INTERNET_PER_CONN_OPTIONW options[3] = {};
-    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[0].Value.dwValue = PROXY_TYPE_DIRECT | (on ? PROXY_TYPE_PROXY : 0);
-    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-    options[1].Value.pszValue = server.data();
-    options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
-    options[2].Value.pszValue = bypass.data();
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof list;
-    list.pszConnection = nullptr;
-    list.dwOptionCount = 3;
-    list.pOptions = options;
-    const bool ok = InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list) != FALSE;
+    const bool ok = SetConnectionOptions(PROXY_TYPE_DIRECT | (on ? PROXY_TYPE_PROXY : 0), AnsiToWide(proxyServer),
+                                         L"local", nullptr);
     if (!ok) DebugLastError("InternetSetOption per-connection");
     return ok;
 }

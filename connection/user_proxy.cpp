@@ -116,24 +116,27 @@ ProxySettings ReadProxySettings() {
     return settings;
 }
 
-bool ApplyProxySettings(const ProxySettings& settings) {
-    std::wstring server = settings.server;
-    std::wstring bypass = settings.bypass;
-    std::wstring autoConfigUrl = settings.autoConfigUrl;
+bool SetConnectionOptions(DWORD flags, std::wstring server, std::wstring bypass, const std::wstring* autoConfigUrl) {
+    std::wstring autoConfig = autoConfigUrl != nullptr ? *autoConfigUrl : std::wstring();
     INTERNET_PER_CONN_OPTIONW options[4] = {};
     options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[0].Value.dwValue = settings.flags;
+    options[0].Value.dwValue = flags;
     options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
     options[1].Value.pszValue = server.data();
     options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
     options[2].Value.pszValue = bypass.data();
     options[3].dwOption = INTERNET_PER_CONN_AUTOCONFIG_URL;
-    options[3].Value.pszValue = autoConfigUrl.data();
+    options[3].Value.pszValue = autoConfig.data();
     INTERNET_PER_CONN_OPTION_LISTW list{};
     list.dwSize = sizeof list;
-    list.dwOptionCount = 4;
+    list.pszConnection = nullptr;  // the LAN connection
+    list.dwOptionCount = autoConfigUrl != nullptr ? 4 : 3;
     list.pOptions = options;
-    bool ok = InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list) != FALSE;
+    return InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list) != FALSE;
+}
+
+bool ApplyProxySettings(const ProxySettings& settings) {
+    bool ok = SetConnectionOptions(settings.flags, settings.server, settings.bypass, &settings.autoConfigUrl);
     for (const NamedValue& named : kRegistryValues) ok = WriteValue(named.name, settings.*named.value) && ok;
     InternetSetOptionW(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
     InternetSetOptionW(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);

@@ -27,6 +27,9 @@ struct ProxySettings {
 
 // What is in force now.
 ProxySettings ReadProxySettings();
+// Sets the per-connection options of the LAN connection: the flags, the server and the
+// bypass list, and the automatic configuration address when one is given.
+bool SetConnectionOptions(DWORD flags, std::wstring server, std::wstring bypass, const std::wstring* autoConfigUrl);
 // Makes these the user's settings again: the per-connection options, then the registry
 // values exactly as they were (an absent one is deleted), then WinInet is told.
 bool ApplyProxySettings(const ProxySettings& settings);

@@ -221,24 +221,12 @@ TEST_F(ProxyStateTest, RegistryFallbackWritesTheFullBypassList) {
 
 TEST_F(ProxyStateTest, PerConnectionOptionReadsBackThroughWinInet) {
     proxy->GetSysProxy().Enable();
-    INTERNET_PER_CONN_OPTIONW options[2] = {};
-    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof list;
-    list.dwOptionCount = 2;
-    list.pOptions = options;
-    DWORD size = sizeof list;
-    ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size));
-    EXPECT_TRUE(options[0].Value.dwValue & PROXY_TYPE_PROXY);
-    ASSERT_NE(options[1].Value.pszValue, nullptr);
-    EXPECT_EQ(std::wstring(options[1].Value.pszValue), L"127.0.0.1:" + std::to_wstring(kLocalPort));
-    GlobalFree(options[1].Value.pszValue);
+    ProxySettings now = ReadProxySettings();
+    EXPECT_TRUE(now.flags & PROXY_TYPE_PROXY);
+    EXPECT_EQ(now.server, L"127.0.0.1:" + std::to_wstring(kLocalPort));
     proxy->GetSysProxy().Disable();
-    size = sizeof list;
-    ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size));
-    EXPECT_EQ(options[0].Value.dwValue & PROXY_TYPE_PROXY, 0u);
-    if (options[1].Value.pszValue != nullptr) GlobalFree(options[1].Value.pszValue);
+    now = ReadProxySettings();
+    EXPECT_EQ(now.flags & PROXY_TYPE_PROXY, 0u);
 }
 
 // A proxy of the user's own survives our start, is kept aside while ours is on and comes

@@ -55,6 +55,8 @@ std::string Framed(const std::string& payload) {
     return LinkPeer::Frame(payload, static_cast<int32_t>(payload.size()));
 }
 
+DWORD WINAPI EndAtOnce(void*) { return 0; }
+
 size_t Occurrences(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -163,7 +165,7 @@ TEST_F(LinkTest, AcceptEndsOnTimeOutStopOrTheAgentsEnd) {
     EXPECT_EQ(endpoint.AcceptClient(300, nullptr, nullptr), XVorPipeServerAgent::AcceptOutcome::TimedOut);
     EXPECT_TRUE(endpoint.HasListener());
     // A process that has ended (here a thread's handle stands for it).
-    HANDLE ended = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+    HANDLE ended = CreateThread(nullptr, 0, &EndAtOnce, nullptr, 0, nullptr);
     WaitForSingleObject(ended, 5000);
     EXPECT_EQ(endpoint.AcceptClient(10000, nullptr, ended), XVorPipeServerAgent::AcceptOutcome::AgentGone);
     CloseHandle(ended);
@@ -229,7 +231,7 @@ TEST_F(LinkTest, ReceivedFramesReachTheEvents) {
     ASSERT_EQ(events.traffic.size(), 1u);
     EXPECT_EQ(events.traffic[0], (std::pair<int64_t, int64_t>{100, 2000}));
     // Records, in order, with their five texts.
-    ASSERT_TRUE(peer.SendFrame(link::BuildUrlRecordPack({{"GET", "a.test", "/x", "http", "ua"}, {"CONNECT", "b.test"}})));
+    ASSERT_TRUE(peer.SendFrame(link::BuildUrlRecordPack({{"GET", "a.test", "/x", "http", "ua"}, {"CONNECT", "b.test", "", "", ""}})));
     ASSERT_TRUE(endpoint.ReceiveFrame());
     ASSERT_EQ(events.records.size(), 2u);
     EXPECT_EQ(events.records[0].method, "GET");
