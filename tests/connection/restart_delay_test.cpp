@@ -1,7 +1,6 @@
 // The pause before the agent is started again.
 #include <gtest/gtest.h>
 
-
 #include "connection/restart_delay.h"
 
 namespace {
