@@ -1,8 +1,8 @@
 #include "connection/xvor_pipe_server.h"
 
 #include "connection/agent_process.h"
-#include "connection/link_log.h"
 #include "connection/restart_delay.h"
+#include "foundation/link_log.h"
 #include "model/path_store.h"
 
 XVorPipeServer::XVorPipeServer(const PathStore& paths)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "connection/agent_link_events.h"
-#include "connection/link_log.h"
+#include "foundation/link_log.h"
 #include "link/link_packs.h"
 #include "link/server_line.h"
 #include "model/agent_conf.h"

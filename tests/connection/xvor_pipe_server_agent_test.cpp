@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "connection/agent_link_events.h"
-#include "connection/link_log.h"
 #include "connection/xvor_pipe_server_agent.h"
 #include "foundation/base64.h"
 #include "foundation/des_cipher.h"
+#include "foundation/link_log.h"
 #include "link/link_packs.h"
 #include "model/path_store.h"
 #include "tests/connection/link_peer.h"

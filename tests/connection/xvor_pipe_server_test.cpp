@@ -11,9 +11,9 @@
 
 #include "connection/agent_files.h"
 #include "connection/agent_link_events.h"
-#include "connection/link_log.h"
 #include "connection/xvor_pipe_server.h"
 #include "foundation/ansi_text.h"
+#include "foundation/link_log.h"
 #include "model/path_store.h"
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/link_peer.h"
