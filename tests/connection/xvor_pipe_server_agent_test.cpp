@@ -15,6 +15,7 @@
 #include "model/path_store.h"
 #include "tests/connection/link_peer.h"
 #include "tests/connection/test_folder.h"
+#include "tests/connection/text_count.h"
 
 namespace {
 
@@ -56,12 +57,6 @@ std::string Framed(const std::string& payload) {
 }
 
 DWORD WINAPI EndAtOnce(void*) { return 0; }
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
 
 class LinkTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/link_peer.h"
 #include "tests/connection/test_folder.h"
+#include "tests/connection/text_count.h"
 #include "tests/connection/wait.h"
 
 using namespace agent_harness;
@@ -58,12 +59,6 @@ public:
     std::vector<std::string> statuses;
     std::vector<std::string> hosts;
 };
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
 
 std::string TestProgram(const char* name) {
     char self[MAX_PATH];
