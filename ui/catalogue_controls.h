@@ -2,7 +2,7 @@
 #include <windows.h>
 #include "ui/shadow.h"
 
-// Small pieces the service-package and purchase-record windows share.
+// Small pieces the windows share: made controls and pictures, and the shadow that follows.
 
 // A child static of `parent`, placed, with its font, visible.
 HWND MakeStaticControl(HWND parent, UINT id, DWORD style, const wchar_t* text, int x, int y, int w, int h,

@@ -93,6 +93,7 @@ void CDlgRecords::ShowDialog() {
     shadowVisible = true;
     PlaceShadowBehind(shadow.get(), hwnd, true);
     CKvDialogEx::ShowDialog();
+    RaiseOnScreen();
 }
 
 void CDlgRecords::HideDialog() {

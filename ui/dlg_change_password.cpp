@@ -129,6 +129,7 @@ void CDlgChangePWD::ShowDialog() {
     Relayout();
     RefreshData();
     ShowWindow(hwnd, SW_SHOWNORMAL);
+    RaiseOnScreen();
 }
 
 void CDlgChangePWD::HideDialog() {

@@ -12,6 +12,8 @@
 #include "model/server_selecter.h"
 #include "resources/login_resource_ids.h"
 #include "resources/ui_resource_ids.h"
+#include "ui/catalogue_controls.h"
+#include "ui/control_layout.h"
 #include "ui/dlg_main.h"
 #include "ui/dlg_notice.h"
 #include "ui/dlg_tip.h"
@@ -48,12 +50,6 @@ bool IsProgressText(const std::string& text) {
 HBITMAP LoadPicture(UINT id) {
     return static_cast<HBITMAP>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-}
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 }  // namespace
@@ -143,31 +139,22 @@ BOOL CQxVPNDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CQxVPNDlg::Place(int id, int x, int y, int w, int h) {
-    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (w < 0 ? SWP_NOSIZE : 0);
-    SetWindowPos(GetDlgItem(id), nullptr, x, y, w, h, flags);
-}
-
-void CQxVPNDlg::SetPicture(int id, HBITMAP picture) {
-    SendDlgItemMessageW(hwnd, id, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
-}
-
 void CQxVPNDlg::InitControls() {
     logoImage.Reset(LoadPicture(IDB_LOGIN_LOGO));
     fieldFrameImage.Reset(LoadPicture(IDB_LOGIN_FIELD_FRAME));
     tipIconImage.Reset(LoadPicture(IDB_TIP_ICON));
 
-    SetPicture(IDC_LOGIN_LOGO, logoImage);
-    Place(IDC_LOGIN_LOGO, 104, 46);
+    SetControlPicture(hwnd, IDC_LOGIN_LOGO, logoImage);
+    PlaceControl(hwnd, IDC_LOGIN_LOGO, 104, 46);
     SetDlgItemTextW(hwnd, IDC_LOGIN_PRODUCT, AnsiToWide(kProductLine).c_str());
     SendDlgItemMessageW(hwnd, IDC_LOGIN_PRODUCT, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei110.Get()), FALSE);
-    Place(IDC_LOGIN_PRODUCT, 40, 166, 260, 30);
-    SetPicture(IDC_LOGIN_ACCOUNT_FRAME, fieldFrameImage);
-    Place(IDC_LOGIN_ACCOUNT_FRAME, 32, 210);
-    SetPicture(IDC_LOGIN_PASSWORD_FRAME, fieldFrameImage);
-    Place(IDC_LOGIN_PASSWORD_FRAME, 32, 260);
-    Place(IDC_LOGIN_ACCOUNT, 40, 219, 238, 20);
-    Place(IDC_LOGIN_PASSWORD, 40, 269, 238, 20);
+    PlaceControl(hwnd, IDC_LOGIN_PRODUCT, 40, 166, 260, 30);
+    SetControlPicture(hwnd, IDC_LOGIN_ACCOUNT_FRAME, fieldFrameImage);
+    PlaceControl(hwnd, IDC_LOGIN_ACCOUNT_FRAME, 32, 210);
+    SetControlPicture(hwnd, IDC_LOGIN_PASSWORD_FRAME, fieldFrameImage);
+    PlaceControl(hwnd, IDC_LOGIN_PASSWORD_FRAME, 32, 260);
+    PlaceControl(hwnd, IDC_LOGIN_ACCOUNT, 40, 219, 238, 20);
+    PlaceControl(hwnd, IDC_LOGIN_PASSWORD, 40, 269, 238, 20);
     // The fields lie over their frames.
     SetWindowPos(GetDlgItem(IDC_LOGIN_ACCOUNT), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetWindowPos(GetDlgItem(IDC_LOGIN_PASSWORD), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -178,22 +165,22 @@ void CQxVPNDlg::InitControls() {
     ShowPlaceholder(accountEdit, kAccountPlaceholder);
     ShowPlaceholder(passwordEdit, kPasswordPlaceholder);
     ShowLoginImage(false);
-    Place(IDC_LOGIN_BUTTON, 32, 307);
+    PlaceControl(hwnd, IDC_LOGIN_BUTTON, 32, 307);
     SetDlgItemTextW(hwnd, IDC_LOGIN_FORGET, AnsiToWide(kForgetPassword).c_str());
-    Place(IDC_LOGIN_FORGET, 32, 351, 60, 18);
+    PlaceControl(hwnd, IDC_LOGIN_FORGET, 32, 351, 60, 18);
     SetDlgItemTextW(hwnd, IDC_LOGIN_SUPPORT, AnsiToWide(kContactSupport).c_str());
-    Place(IDC_LOGIN_SUPPORT, 239, 351, 60, 18);
-    SetPicture(IDC_LOGIN_TIP_ICON, tipIconImage);
-    Place(IDC_LOGIN_TIP_ICON, 35, 376);
+    PlaceControl(hwnd, IDC_LOGIN_SUPPORT, 239, 351, 60, 18);
+    SetControlPicture(hwnd, IDC_LOGIN_TIP_ICON, tipIconImage);
+    PlaceControl(hwnd, IDC_LOGIN_TIP_ICON, 35, 376);
     ShowWindow(GetDlgItem(IDC_LOGIN_TIP_ICON), SW_HIDE);
     SendDlgItemMessageW(hwnd, IDC_LOGIN_TIP, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei90.Get()), FALSE);
-    Place(IDC_LOGIN_TIP, 61, 375, 200, 20);
+    PlaceControl(hwnd, IDC_LOGIN_TIP, 61, 375, 200, 20);
     SetDlgItemTextW(hwnd, IDC_LOGIN_TIP, L"");
     SetVersionText(Configure::GetInstance()->GetVpnConfig()->GetVersion());
     // The version keeps the template's size (35 x 9 dialog units).
     RECT units{0, 0, 35, 9};
     MapDialogRect(hwnd, &units);
-    Place(IDC_LOGIN_VERSION, 141, 391, units.right, units.bottom);
+    PlaceControl(hwnd, IDC_LOGIN_VERSION, 141, 391, units.right, units.bottom);
     SendDlgItemMessageW(hwnd, IDC_LOGIN_VERSION, WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei90.Get()), FALSE);
     accountEdit.maxLength = 7;
     passwordEdit.maxLength = 6;
@@ -237,12 +224,12 @@ void CQxVPNDlg::ShowPlaceholder(CEditKv& edit, const char* placeholder) {
 void CQxVPNDlg::UpdatePasswordMask() {
     HWND edit = passwordEdit.GetSafeHwnd();
     if (!edit) return;
-    const bool placeholder = WideToAnsi(WindowText(edit)) == kPasswordPlaceholder;
+    const bool placeholder = WideToAnsi(ControlText(edit)) == kPasswordPlaceholder;
     SendMessageW(edit, EM_SETPASSWORDCHAR, placeholder ? 0 : kMaskChar, 0);
     InvalidateRect(edit, nullptr, TRUE);
 }
 
-std::wstring CQxVPNDlg::FieldText(const CEditKv& edit) const { return WindowText(edit.GetSafeHwnd()); }
+std::wstring CQxVPNDlg::FieldText(const CEditKv& edit) const { return ControlText(edit.GetSafeHwnd()); }
 
 void CQxVPNDlg::ShowLoginImage(bool busy) { loginButton.SetImage(busy ? loginBusyImage : loginImage); }
 
@@ -288,7 +275,7 @@ void CQxVPNDlg::OnCtlColorHook(HDC dc, HWND control, UINT) {
         SetTextColor(dc, passwordEdit.placeholderShown ? RGB(0xB4, 0xB4, 0xB4) : RGB(0x1A, 0x1A, 0x1A));
         break;
     case IDC_LOGIN_TIP:
-        SetTextColor(dc, IsProgressText(WideToAnsi(WindowText(control))) ? RGB(0x19, 0xB4, 0x1A) : RGB(0xFF, 0, 0));
+        SetTextColor(dc, IsProgressText(WideToAnsi(ControlText(control))) ? RGB(0x19, 0xB4, 0x1A) : RGB(0xFF, 0, 0));
         break;
     case IDC_LOGIN_FORGET:
     case IDC_LOGIN_SUPPORT:
@@ -727,26 +714,17 @@ void CQxVPNDlg::OnTimer(UINT_PTR id) {
 
 // --- showing, hiding, closing ------------------------------------------------------------
 
-void CQxVPNDlg::PlaceShadow(bool show) {
-    if (!shadow || !shadow->GetSafeHwnd()) return;
-    POINT corner{0, 0};
-    ClientToScreen(hwnd, &corner);
-    shadow->PlaceAround(hwnd, corner.x, corner.y, show);
-}
-
 void CQxVPNDlg::ShowDialog() {
     shadowShown = true;
-    PlaceShadow(true);
-    // Into the topmost band and out again: the window comes in front of the others.
-    const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
-    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
-    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    PlaceShadowBehind(shadow.get(), hwnd, true);
+    BringToFront();
     CKvDialogEx::ShowDialog();
+    RaiseOnScreen();
 }
 
 void CQxVPNDlg::HideDialog() {
     shadowShown = false;
-    PlaceShadow(false);
+    PlaceShadowBehind(shadow.get(), hwnd, false);
     CKvDialogEx::HideDialog();
 }
 
@@ -777,11 +755,11 @@ bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         return false;
     case WM_MOVE: {
         bool handled = CKvDialogEx::OnMessage(message, wParam, lParam, result);
-        PlaceShadow(shadowShown);
+        PlaceShadowBehind(shadow.get(), hwnd, shadowShown);
         return handled;
     }
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadow(shadowShown);
+        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadowBehind(shadow.get(), hwnd, shadowShown);
         return false;
     case WM_SHOWWINDOW:
         if (!wParam) SetTipText("");

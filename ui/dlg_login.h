@@ -110,13 +110,10 @@ private:
     void OnLoginTick();
     void StopConnection();
     void ShowLoginImage(bool busy);
-    void PlaceShadow(bool show);
     void ShowPlaceholder(CEditKv& edit, const char* placeholder);
     void UpdatePasswordMask();
     void StartLoginThread();
     std::wstring FieldText(const CEditKv& edit) const;
-    void Place(int id, int x, int y, int w = -1, int h = -1);
-    void SetPicture(int id, HBITMAP picture);
 
     kit::Bitmap logoImage;
     kit::Bitmap fieldFrameImage;

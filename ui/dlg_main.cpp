@@ -9,6 +9,7 @@
 #include "model/url_config.h"
 #include "resources/main_window_resource_ids.h"
 #include "resources/ui_resource_ids.h"
+#include "ui/catalogue_controls.h"
 #include "ui/control_layout.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
@@ -392,26 +393,17 @@ void CDlgMain::OnPaint() {
     EndPaint(hwnd, &paint);
 }
 
-void CDlgMain::PlaceShadow(bool show) {
-    if (!shadow || !shadow->GetSafeHwnd()) return;
-    POINT corner{0, 0};
-    ClientToScreen(hwnd, &corner);
-    shadow->PlaceAround(hwnd, corner.x, corner.y, show);
-}
-
 void CDlgMain::ShowDialog() {
     shadowVisible = true;
-    PlaceShadow(true);
-    // Into the topmost band and out again: the window comes in front of the others.
-    const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
-    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
-    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    PlaceShadowBehind(shadow.get(), hwnd, true);
+    BringToFront();
     CGrayViewDlgBase::ShowDialog();
+    RaiseOnScreen();
 }
 
 void CDlgMain::HideDialog() {
     shadowVisible = false;
-    PlaceShadow(false);
+    PlaceShadowBehind(shadow.get(), hwnd, false);
     CGrayViewDlgBase::HideDialog();
 }
 
@@ -436,11 +428,11 @@ bool CDlgMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return false;
     case WM_MOVE: {
         const bool handled = CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
-        PlaceShadow(shadowVisible);
+        PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
         return handled;
     }
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadow(shadowVisible);
+        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
         return false;
     case WM_SHOWWINDOW:
         if (wParam) SetTipsText("");

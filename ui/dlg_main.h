@@ -85,7 +85,6 @@ private:
     void DoDataExchange();
     void OnTimer(UINT_PTR id);
     void OnPaint();
-    void PlaceShadow(bool show);
 
     kit::Bitmap logoImage;
     kit::Bitmap tipsIconImage;

@@ -118,6 +118,7 @@ void CDlgServices::ShowDialog() {
     GetWindowPlacement(hwnd, &placement);
     placement.showCmd = SW_SHOWNORMAL;
     SetWindowPlacement(hwnd, &placement);
+    RaiseOnScreen();
 }
 
 void CDlgServices::HideDialog() {

@@ -107,6 +107,18 @@ void CKvDialogEx::HideDialog() {
     SetWindowPlacement(hwnd, &placement);
 }
 
+void CKvDialogEx::BringToFront() {
+    const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
+    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+}
+
+void CKvDialogEx::RaiseOnScreen() {
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, flags);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+}
+
 void CKvDialogEx::Relayout() {
     MoveWindow(hwnd, GetSavedLeft(), GetSavedTop(), width, height, TRUE);
     ApplyRoundRegion();

@@ -43,6 +43,14 @@ public:
     std::unique_ptr<CStaticKv> CreateImageButton(UINT id);
     static int GetDesktopDpi();
     void ApplyRoundRegion();
+    // Into the topmost band and out again at the saved place, hidden and without
+    // redrawing: the window comes in front of the other windows before it is shown.
+    void BringToFront();
+    // The shown window raised over its shadow and the other windows on the screen itself.
+    // Wine's X11 driver restacks a window only when it becomes the topmost one, so a
+    // window shown below a topmost one (a tip) would stay under a shadow shown before it:
+    // it passes through the topmost band once more, without activation.
+    void RaiseOnScreen();
 
     std::unique_ptr<CStaticKv> closeButton;
     std::unique_ptr<CStaticKv> minimizeButton;

@@ -104,19 +104,14 @@ void CRgnDlgMainUser::OnCtlColorHook(HDC dc, HWND control, UINT) {
 
 bool CRgnDlgMainUser::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const int y = static_cast<short>(HIWORD(lParam));
-    if (message == WM_LBUTTONDOWN) {
-        clickZone = ClickZone(y);
-        // The buy row never drags, also while its link is hidden.
-        if (clickZone == kBuyZone && shown) {
-            result = 0;
-            return true;
-        }
-    } else if (message == WM_LBUTTONUP) {
-        const int zone = ClickZone(y);
-        if (IsPurchaseEnabled() && shown && zone == clickZone) {
-            clickZone = -1;
-            if (zone == kBuyZone && IsPurchaseEnabled()) Post(WM_USER_PANEL_BUY, 0, 0);
-        }
+    if (message == WM_LBUTTONDOWN && PressOnLinkRow(y, kBuyZone, shown, clickZone)) {
+        result = 0;  // the buy row never drags, also while its link is hidden
+        return true;
+    }
+    if (message == WM_LBUTTONUP) {
+        // Purchasing is asked again right before the post.
+        if (IsPurchaseEnabled() && ReleaseCompletesLink(y, kBuyZone, shown, clickZone) && IsPurchaseEnabled())
+            Post(WM_USER_PANEL_BUY, 0, 0);
         return false;
     }
     return CChildDlgRgnBase::OnMessage(message, wParam, lParam, result);

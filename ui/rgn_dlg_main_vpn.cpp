@@ -165,19 +165,12 @@ bool CRgnDlgMainVPN::OnCommand(WPARAM wParam, LPARAM) {
 
 bool CRgnDlgMainVPN::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const int y = static_cast<short>(HIWORD(lParam));
-    if (message == WM_LBUTTONDOWN) {
-        clickZone = ClickZone(y);
-        // The server row is a link: a press there does not drag the window.
-        if (clickZone == kLinkZone && shown) {
-            result = 0;
-            return true;
-        }
-    } else if (message == WM_LBUTTONUP) {
-        const int zone = ClickZone(y);
-        if (shown && zone == clickZone) {
-            clickZone = -1;
-            if (zone == kLinkZone) Post(WM_VPN_PANEL_LINK, 0, 0);
-        }
+    if (message == WM_LBUTTONDOWN && PressOnLinkRow(y, kLinkZone, shown, clickZone)) {
+        result = 0;  // the server row is a link: the press does not drag the window
+        return true;
+    }
+    if (message == WM_LBUTTONUP) {
+        if (ReleaseCompletesLink(y, kLinkZone, shown, clickZone)) Post(WM_VPN_PANEL_LINK, 0, 0);
         return false;
     }
     return CChildDlgRgnBase::OnMessage(message, wParam, lParam, result);

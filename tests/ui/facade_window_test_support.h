@@ -49,6 +49,15 @@ inline RECT ChildRect(HWND parent, HWND child) {
     return r;
 }
 
+// The child stands at `at` in its parent's client area.
+inline void ExpectPlace(HWND parent, HWND child, const RECT& at) {
+    const RECT got = ChildRect(parent, child);
+    EXPECT_EQ(got.left, at.left);
+    EXPECT_EQ(got.top, at.top);
+    EXPECT_EQ(got.right, at.right);
+    EXPECT_EQ(got.bottom, at.bottom);
+}
+
 inline int WindowHeight(HWND w) {
     RECT r{};
     GetWindowRect(w, &r);

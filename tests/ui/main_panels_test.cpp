@@ -18,17 +18,8 @@ namespace {
 constexpr COLORREF kDark = RGB(0x1A, 0x1A, 0x1A);
 constexpr COLORREF kGreyText = RGB(0x77, 0x82, 0x99);
 
-bool Shown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-void SetPurchaseEnabled(bool enabled) {
-    Configure* configure = Configure::GetInstance();
-    configure->GetUrlConfig()->SetStoreCheck(enabled ? "0.9" : configure->GetVpnConfig()->GetVersion());
-    ASSERT_EQ(IsPurchaseEnabled(), enabled);
-}
 
-void Click(HWND dialog, int id) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
 
 class MainPanelsTest : public FacadeTest {
 protected:
@@ -98,11 +89,7 @@ TEST_F(MainPanelsTest, ConnectionPanelShowsItsRowsInPlace) {
     for (const Control& c : controls) {
         SCOPED_TRACE(c.id);
         HWND control = GetDlgItem(vpnPanel, c.id);
-        const RECT at = ChildRect(vpnPanel, control);
-        EXPECT_EQ(at.left, c.at.left);
-        EXPECT_EQ(at.top, c.at.top);
-        EXPECT_EQ(at.right, c.at.right);
-        EXPECT_EQ(at.bottom, c.at.bottom);
+        ExpectPlace(vpnPanel, control, c.at);
         if (c.text) {
             EXPECT_EQ(Text(control), c.text);
             EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), FontYaHei100.Get());
@@ -173,7 +160,7 @@ TEST_F(MainPanelsTest, ModeMarksFollowTheModeAndAClickOnlyChangesTheStoredMode) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
-        Click(vpnPanel, c.control);
+        ClickControl(vpnPanel, c.control);
         EXPECT_EQ(vpn->proxyManager->GetPacMode(), c.mode);
         EXPECT_EQ(marks(), c.mode == PacModeRule ? std::make_pair(on, off) : std::make_pair(off, on));
         EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
@@ -292,10 +279,10 @@ TEST_F(MainPanelsTest, ExpiryPanelWordingFollowsThePurchaseSwitchAtEachShowing) 
         EXPECT_EQ(ChildRect(panel, GetDlgItem(panel, IDC_TIMEUP_BUY)).left, 137);
         EXPECT_EQ(Shown(GetDlgItem(panel, IDC_TIMEUP_BUY)), c.purchase);
         // Its buy button posts nothing with purchasing off; cancel always closes.
-        Click(panel, IDC_TIMEUP_BUY);
+        ClickControl(panel, IDC_TIMEUP_BUY);
         MSG msg;
         EXPECT_EQ(TakePosted(w, WM_TIMEUP_BUY, &msg), c.purchase);
-        Click(panel, IDC_TIMEUP_CANCEL);
+        ClickControl(panel, IDC_TIMEUP_CANCEL);
         EXPECT_TRUE(TakePosted(w, WM_TIMEUP_CLOSED, &msg));
         // Escape there cancels too, Enter does nothing.
         MSG escape{GetDlgItem(panel, IDC_TIMEUP_TITLE), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};

@@ -33,19 +33,8 @@ bool SystemProxyOn() {
     return data[0] != 0;
 }
 
-void SetPurchaseEnabled(bool enabled) {
-    Configure* configure = Configure::GetInstance();
-    configure->GetUrlConfig()->SetStoreCheck(enabled ? "0.9" : configure->GetVpnConfig()->GetVersion());
-    ASSERT_EQ(IsPurchaseEnabled(), enabled);
-}
 
-void Click(HWND dialog, int id, HWND control = nullptr) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED),
-                 reinterpret_cast<LPARAM>(control ? control : GetDlgItem(dialog, id)));
-}
 
-// The window's own visibility flag, whatever its owner's.
-bool Shown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 // Whether a timer of the window runs (finding out stops it).
 bool TimerWasRunning(HWND window, UINT_PTR id) { return KillTimer(window, id) != 0; }
@@ -144,14 +133,16 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
         HWND control = Item(c.id);
         ASSERT_NE(control, nullptr);
         EXPECT_TRUE(IsWindowVisible(control));
-        const RECT at = ChildRect(w, control);
-        EXPECT_EQ(at.left, c.at.left);
-        EXPECT_EQ(at.top, c.at.top);
-        EXPECT_EQ(at.right, c.at.right);
-        EXPECT_EQ(at.bottom, c.at.bottom);
-        if (c.text) EXPECT_EQ(Text(control), c.text);
-        if (c.font) EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), c.font);
-        if (c.colour != CLR_INVALID) EXPECT_EQ(ColourOf(w, control), c.colour);
+        ExpectPlace(w, control, c.at);
+        if (c.text) {
+            EXPECT_EQ(Text(control), c.text);
+        }
+        if (c.font) {
+            EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), c.font);
+        }
+        if (c.colour != CLR_INVALID) {
+            EXPECT_EQ(ColourOf(w, control), c.colour);
+        }
     }
     // The switch-account link shares its id with the close button.
     HWND link = main.switchAccountLink.GetSafeHwnd();
@@ -183,11 +174,7 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
     };
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.panel->GetTemplateId());
-        const RECT at = ChildRect(w, p.panel->GetSafeHwnd());
-        EXPECT_EQ(at.left, p.at.left);
-        EXPECT_EQ(at.top, p.at.top);
-        EXPECT_EQ(at.right, p.at.right);
-        EXPECT_EQ(at.bottom, p.at.bottom);
+        ExpectPlace(w, p.panel->GetSafeHwnd(), p.at);
         EXPECT_EQ(p.panel->GetBackgroundColor(), p.colour);
         EXPECT_EQ(IsWindowVisible(p.panel->GetSafeHwnd()) != FALSE, p.shown);
     }
@@ -229,7 +216,9 @@ TEST_F(MainWindowTest, ConnectPictureAndStateTextFollowTheConnectionState) {
         SetState(c.state);
         EXPECT_EQ(main.vpnPanel->panelState, c.panelState);
         EXPECT_EQ(Text(GetDlgItem(panel, IDC_VPN_STATE)), c.text);
-        if (c.colour != CLR_INVALID) EXPECT_EQ(ColourOf(panel, GetDlgItem(panel, IDC_VPN_STATE)), c.colour);
+        if (c.colour != CLR_INVALID) {
+            EXPECT_EQ(ColourOf(panel, GetDlgItem(panel, IDC_VPN_STATE)), c.colour);
+        }
         EXPECT_EQ(ConnectPicture(), c.picture);
     }
     SetState(Idle);
@@ -243,7 +232,7 @@ TEST_F(MainWindowTest, ConnectButtonDoesNothingWhileConnectingCheckingOrAfterAFa
         SetState(state);
         loginWindow.Clear();
         const bool proxyBefore = SystemProxyOn();
-        Click(w, IDC_MAIN_CONNECT);
+        ClickControl(w, IDC_MAIN_CONNECT);
         PumpPending();
         EXPECT_EQ(vpn->proxyManager->GetState(), state);
         EXPECT_EQ(SystemProxyOn(), proxyBefore);
@@ -254,7 +243,7 @@ TEST_F(MainWindowTest, ConnectButtonDoesNothingWhileConnectingCheckingOrAfterAFa
 }
 
 TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops) {
-    Click(w, IDC_MAIN_CONNECT);
+    ClickControl(w, IDC_MAIN_CONNECT);
     EXPECT_EQ(vpn->proxyManager->GetState(), Connecting);
     EXPECT_EQ(ConnectPicture(), main.connectingImage.Get());
     EXPECT_TRUE(SystemProxyOn());
@@ -269,7 +258,7 @@ TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops
     Connect();
     main.RefreshConnectState();
     EXPECT_EQ(ConnectPicture(), main.disconnectImage.Get());
-    Click(w, IDC_MAIN_CONNECT);
+    ClickControl(w, IDC_MAIN_CONNECT);
     PumpPending();
     EXPECT_FALSE(SystemProxyOn());
     ASSERT_EQ(loginWindow.Count(WM_SET_CHECK_TIMER), 1u);
@@ -281,7 +270,7 @@ TEST_F(MainWindowTest, ConnectWithoutServiceShowsTheExpiryPanelInsteadWhateverTh
         SCOPED_TRACE(purchase);
         SetPurchaseEnabled(purchase);
         SetService(false);
-        Click(w, IDC_MAIN_CONNECT);
+        ClickControl(w, IDC_MAIN_CONNECT);
         PumpPending();
         EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
         EXPECT_FALSE(SystemProxyOn());
@@ -292,7 +281,7 @@ TEST_F(MainWindowTest, ConnectWithoutServiceShowsTheExpiryPanelInsteadWhateverTh
         EXPECT_FALSE(IsWindowEnabled(main.closeButton->GetSafeHwnd()));
         EXPECT_EQ(Shown(GetDlgItem(main.timeupPanel->GetSafeHwnd(), IDC_TIMEUP_BUY)), purchase);
         // The expiry panel's cancel button takes it away.
-        Click(main.timeupPanel->GetSafeHwnd(), IDC_TIMEUP_CANCEL);
+        ClickControl(main.timeupPanel->GetSafeHwnd(), IDC_TIMEUP_CANCEL);
         PumpPending();
         EXPECT_FALSE(Grey());
         EXPECT_FALSE(TimeupShown());
@@ -323,7 +312,7 @@ TEST_F(MainWindowTest, PurchaseSwitchDecidesWhatTheExpiryAndBuyMessagesDo) {
     EXPECT_EQ(Text(GetDlgItem(timeup, IDC_TIMEUP_LINE1)), L"您的有效時長已到期，請選擇“購買VIP");
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(timeup, IDC_TIMEUP_BUY)));
     // Its buy button: the packages open in the main window's place.
-    Click(timeup, IDC_TIMEUP_BUY);
+    ClickControl(timeup, IDC_TIMEUP_BUY);
     PumpPending();
     EXPECT_FALSE(Grey());
     EXPECT_TRUE(IsWindowVisible(main.services->GetSafeHwnd()));
@@ -400,7 +389,7 @@ TEST_F(MainWindowTest, SwitchAccountSignsOutAndTheCloseButtonAlsoEndsTheProgram)
         std::function<void()> press;
         bool quits;
     } cases[] = {
-        {"switch-account link", [&] { Click(w, IDC_MAIN_SWITCH_ACCOUNT, main.switchAccountLink.GetSafeHwnd()); },
+        {"switch-account link", [&] { ClickControl(w, IDC_MAIN_SWITCH_ACCOUNT, main.switchAccountLink.GetSafeHwnd()); },
          false},
         // A real press: the button posts its own message and notifies its command.
         {"close button", [&] { SendMessageW(main.closeButton->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, true},
@@ -488,7 +477,7 @@ TEST_F(MainWindowTest, RefusedAccountClosesEveryOtherWindowAndThePaymentTipAndSi
 
 TEST_F(MainWindowTest, ChangePasswordOpensInItsPlaceAndComesBack) {
     main.ShowDialog();
-    Click(w, IDC_MAIN_CHANGE_PASSWORD);
+    ClickControl(w, IDC_MAIN_CHANGE_PASSWORD);
     EXPECT_TRUE(IsWindowVisible(main.changePasswordDialog->GetSafeHwnd()));
     EXPECT_FALSE(IsWindowVisible(w));
     main.changePasswordDialog->OnBackButton();

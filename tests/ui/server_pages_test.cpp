@@ -199,18 +199,17 @@ TEST_F(ServerListWindowTest, ClicksFollowTheVipRuleAndBackHandsOverTheMarkedRow)
     EXPECT_EQ(static_cast<INT_PTR>(mainWindow.First(WM_SERVER_CHOSEN).w), -1);
 }
 
+BOOL CALLBACK CollectShownTip(HWND window, LPARAM out) {
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (IsWindowVisible(window) && (exStyle & WS_EX_LAYERED) && (exStyle & WS_EX_TOPMOST))
+        reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
+    return TRUE;
+}
+
 // The visible translucent topmost boxes of this thread: the tip windows on show.
 std::vector<HWND> ShownTips() {
     std::vector<HWND> found;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM out) -> BOOL {
-            const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
-            if (IsWindowVisible(window) && (exStyle & WS_EX_LAYERED) && (exStyle & WS_EX_TOPMOST))
-                reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), CollectShownTip, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -230,6 +229,7 @@ TEST_F(ProductServerListTest, AVipRowShowsTheProgramsTipWindowForTwoSeconds) {
     vpn->dataManager->SetUser(user);
     std::vector<ServerGroupA> groups{Group("g1", "free", "0", true), Group("g2", "vip only", "1", true)};
     vpn->dataManager->SetServerList(groups);
+    vpn->dataManager->SetSelectedGroupId("g1");
     list.ShowDialog();
     ASSERT_TRUE(ShownTips().empty());
     EXPECT_FALSE(list.OnLButtonDownAt(0, 100, 127 + 10));  // row 1, the VIP row
@@ -239,7 +239,7 @@ TEST_F(ProductServerListTest, AVipRowShowsTheProgramsTipWindowForTwoSeconds) {
     GetWindowRect(tips[0], &box);
     EXPECT_EQ(box.right - box.left, 200);
     EXPECT_EQ(box.bottom - box.top, 74);  // one line
-    EXPECT_EQ(list.selectedRow, -1);
+    EXPECT_EQ(list.selectedRow, 0) << "the mark stays";
     ASSERT_TRUE(PumpUntil([&] { return ShownTips().empty(); }, 3000));
 }
 

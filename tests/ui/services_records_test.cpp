@@ -33,16 +33,7 @@ BuyRecord MakeRecord(int i, const std::string& serviceId) {
     return r;
 }
 
-// The purchase switch reads the service's store-check text against our version.
-void SetPurchaseEnabled(bool enabled) {
-    Configure* configure = Configure::GetInstance();
-    configure->GetUrlConfig()->SetStoreCheck(enabled ? "0.9" : configure->GetVpnConfig()->GetVersion());
-    ASSERT_EQ(IsPurchaseEnabled(), enabled);
-}
 
-void Click(HWND dialog, UINT id) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
 
 // The owner window: counts the WM_SERVICES_CLOSED it receives (the pump dispatches them).
 int servicesClosedCount = 0;
@@ -149,11 +140,11 @@ TEST_F(CatalogueWindows, BuyingDimsUnderThePaymentTipUntilClosedOrPaid) {
     services.ShowDialog();
     HWND tip = services.paymentTip->GetSafeHwnd();
 
-    Click(w, CDlgServices::kFirstBuyButtonId + 4);  // a row the list did not fill
+    ClickControl(w, CDlgServices::kFirstBuyButtonId + 4);  // a row the list did not fill
     EXPECT_TRUE(tasks.bought.empty());
     EXPECT_FALSE(IsWindowVisible(tip));
 
-    Click(w, CDlgServices::kFirstPriceLabelId + 1);  // the price acts as its buy button
+    ClickControl(w, CDlgServices::kFirstPriceLabelId + 1);  // the price acts as its buy button
     ASSERT_EQ(tasks.bought, std::vector<std::string>{"s2"});
     EXPECT_TRUE(IsWindowVisible(services.greyOverlay));
     EXPECT_FALSE(IsWindowEnabled(services.closeButton->GetSafeHwnd()));
@@ -166,7 +157,7 @@ TEST_F(CatalogueWindows, BuyingDimsUnderThePaymentTipUntilClosedOrPaid) {
     EXPECT_NEAR((t.left + t.right) / 2, (frame.left + frame.right) / 2, 1);
 
     // Closing the tip: the window is usable again with the same rows.
-    Click(tip, CRgnDlgServiceBuyTip::kCancelId);
+    ClickControl(tip, CRgnDlgServiceBuyTip::kCancelId);
     PumpPending();
     EXPECT_FALSE(IsWindowVisible(tip));
     EXPECT_FALSE(IsWindowVisible(services.greyOverlay));
@@ -177,9 +168,9 @@ TEST_F(CatalogueWindows, BuyingDimsUnderThePaymentTipUntilClosedOrPaid) {
     EXPECT_EQ(servicesClosedCount, 0);
 
     // Paying: the account and the records are refreshed, the window closes for the main one.
-    Click(w, CDlgServices::kFirstBuyButtonId);
+    ClickControl(w, CDlgServices::kFirstBuyButtonId);
     EXPECT_EQ(tasks.bought.back(), "s1");
-    Click(tip, CRgnDlgServiceBuyTip::kPaidId);
+    ClickControl(tip, CRgnDlgServiceBuyTip::kPaidId);
     PumpPending();
     EXPECT_EQ(accountRefreshes, 1);
     EXPECT_EQ(tasks.recordRequests, 1);
@@ -202,8 +193,8 @@ TEST_F(CatalogueWindows, EveryWayOfClosingThePaymentTipEndsGreyMode) {
         std::function<void()> close;
     } cases[] = {
         {"escape", [&] { key(VK_ESCAPE); }},
-        {"cancel button", [&] { Click(tip, CRgnDlgServiceBuyTip::kCancelId); }},
-        {"paid button", [&] { Click(tip, CRgnDlgServiceBuyTip::kPaidId); }},
+        {"cancel button", [&] { ClickControl(tip, CRgnDlgServiceBuyTip::kCancelId); }},
+        {"paid button", [&] { ClickControl(tip, CRgnDlgServiceBuyTip::kPaidId); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +242,7 @@ TEST_F(CatalogueWindows, RecordsPageFiveAtATimeWithResolvedNames) {
 
     CDlgRecords& records = *services.recordsWindow;
     HWND rw = records.GetSafeHwnd();
-    Click(w, CDlgServices::kRecordsLinkId);
+    ClickControl(w, CDlgServices::kRecordsLinkId);
     ASSERT_TRUE(IsWindowVisible(rw));
     EXPECT_FALSE(IsWindowVisible(w));
     EXPECT_TRUE(records.hasRecords);
@@ -284,7 +275,7 @@ TEST_F(CatalogueWindows, RecordsPageFiveAtATimeWithResolvedNames) {
         {CDlgRecords::kPrevId, 1, 5, L"NO1000"},
     };
     for (const Step& s : steps) {
-        Click(rw, s.button);
+        ClickControl(rw, s.button);
         EXPECT_EQ(records.page, s.page);
         EXPECT_EQ(TextOf(records.pageLabel), std::to_wstring(s.page));
         EXPECT_EQ(value(0, 4), s.first);
@@ -293,7 +284,7 @@ TEST_F(CatalogueWindows, RecordsPageFiveAtATimeWithResolvedNames) {
     }
 
     // Back to the packages; showing the records again starts at page 1.
-    Click(rw, CDlgRecords::kNextId);
+    ClickControl(rw, CDlgRecords::kNextId);
     PostMessageW(rw, WM_TITLE_BACK, 0, 0);
     PumpPending();
     EXPECT_FALSE(IsWindowVisible(rw));
@@ -314,7 +305,7 @@ TEST_F(CatalogueWindows, RecordsWithoutEntriesShowThePictureAndPageZero) {
     EXPECT_TRUE(IsWindowVisible(records.emptyPicture));
     EXPECT_EQ(TextOf(records.pageLabel), L"0");
     for (UINT button : {CDlgRecords::kNextId, CDlgRecords::kPrevId}) {
-        Click(rw, button);
+        ClickControl(rw, button);
         EXPECT_EQ(records.page, 0);
     }
     for (int r = 0; r < CDlgRecords::kRowsPerPage; ++r)
@@ -325,7 +316,7 @@ TEST_F(CatalogueWindows, RecordsWithoutEntriesShowThePictureAndPageZero) {
     for (int i = 0; i < 6; ++i) six.push_back(MakeRecord(i, "none"));
     ASSERT_TRUE(store.SetBuyRecords(six));
     records.RefreshData();
-    Click(rw, CDlgRecords::kNextId);
+    ClickControl(rw, CDlgRecords::kNextId);
     EXPECT_EQ(records.page, 2);
     EXPECT_TRUE(IsWindowVisible(records.GetDlgItem(CDlgRecords::kRowIds[0][4])));
     EXPECT_FALSE(IsWindowVisible(records.GetDlgItem(CDlgRecords::kRowIds[1][4])));

@@ -1,5 +1,8 @@
 #include "tests/ui/ui_test_support.h"
 #include <gtest/gtest.h>
+#include "model/configure.h"
+#include "model/url_config.h"
+#include "model/vpn_config.h"
 #include "ui/kit/gdiplus_session.h"
 #include "ui/kit/window.h"
 
@@ -22,6 +25,19 @@ std::vector<MSG> PumpPending() {
 
 bool TakePosted(HWND window, UINT message, MSG* found) {
     return PeekMessageW(found, window, message, message, PM_REMOVE | PM_NOYIELD) != 0;
+}
+
+void ClickControl(HWND dialog, int id, HWND control) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(control ? control : GetDlgItem(dialog, id)));
+}
+
+bool Shown(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void SetPurchaseEnabled(bool enabled) {
+    Configure* configure = Configure::GetInstance();
+    configure->GetUrlConfig()->SetStoreCheck(enabled ? "0.9" : configure->GetVpnConfig()->GetVersion());
+    ASSERT_EQ(IsPurchaseEnabled(), enabled);
 }
 
 namespace {
