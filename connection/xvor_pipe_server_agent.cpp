@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "client/json_reader.h"
-#include "connection/link_log.h"
 #include "connection/xvor_pipe_protocol.h"
 #include "foundation/base64.h"
 #include "foundation/des_cipher.h"
+#include "foundation/link_log.h"
 #include "model/agent_conf.h"
 #include "model/path_store.h"
 

@@ -9,7 +9,7 @@
 
 #include "connection/agent_files.h"
 #include "connection/agent_listeners.h"
-#include "connection/link_log.h"
+#include "foundation/link_log.h"
 #include "connection/xvor_pipe_server.h"
 #include "model/path_store.h"
 #include "tests/connection/agent_harness.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "connection/link_log.h"
+#include "foundation/link_log.h"
 #include "connection/xvor_pipe_protocol.h"
 #include "connection/xvor_pipe_server_agent.h"
 #include "foundation/base64.h"
