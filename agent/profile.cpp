@@ -36,6 +36,16 @@ bool IsComment(const std::string& line) {
     return line.empty() || line[0] == '#' || line[0] == ';' || line.rfind("//", 0) == 0;
 }
 
+// A decimal number within [lowest, highest] and nothing else.
+bool ParseCount(const std::string& text, unsigned lowest, unsigned highest, unsigned& number) {
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const unsigned long value = std::stoul(text);
+    if (value < lowest || value > highest) return false;
+    number = static_cast<unsigned>(value);
+    return true;
+}
+
 Policy PolicyOf(const std::string& name) {
     const std::string upper = Lower(name);
     if (upper == "direct") return Policy::Direct;
@@ -133,6 +143,15 @@ Profile ParseProfile(const std::string& text) {
             if (key == "localport" && !profile.hasLinkPort) {
                 profile.hasLinkPort = ParsePort(value, profile.linkPort);
                 if (!profile.hasLinkPort) profile.notes.push_back("bad localport " + value);
+            } else if (key == "max-connections" || key == "idle-timeout") {
+                unsigned number = 0;
+                if (!ParseCount(value, 1, key == "idle-timeout" ? 86400 : 1000000, number)) {
+                    profile.notes.push_back("bad " + key + " " + value + " ignored");
+                } else if (key == "idle-timeout") {
+                    profile.idleTimeoutSeconds = number;
+                } else {
+                    profile.maxClients = number;
+                }
             } else if (key == "skip-proxy" && profile.skipProxy.empty()) {
                 for (const std::string& entry : SplitTrimmed(value, ','))
                     if (!entry.empty()) profile.skipProxy.push_back(entry);

@@ -1,8 +1,9 @@
 #include "agent/server_dialer.h"
 
+#include "agent/socket.h"
+
 namespace {
 
-constexpr unsigned kConnectTimeoutMs = 10000;
 // Well inside the time servers give a silent connection before they close it.
 constexpr DWORD kSpareLifetimeMs = 5000;
 
@@ -12,35 +13,58 @@ bool SameAddress(const NetAddress& a, const NetAddress& b) {
 
 }  // namespace
 
-Socket ServerDialer::Take(const NetAddress& server, std::string& error) {
-    Socket stale;  // closed outside the lock
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        wanted = server;
-        spareWanted = true;
-        if (spare.Valid()) {
-            if (SameAddress(spareServer, server) && GetTickCount() - spareMadeAt < kSpareLifetimeMs)
-                return std::move(spare);
-            stale = std::move(spare);
-        }
+bool ServerDialer::Take(const NetAddress& server, AttachedSocket& taken) {
+    wanted = server;
+    spareWanted = true;
+    if (!ready) return false;
+    ready = false;
+    if (SameAddress(spareServer, server) && GetTickCount() - madeAt < kSpareLifetimeMs) {
+        taken = spare.Detach();
+        return true;
     }
-    return ConnectTo(server, kConnectTimeoutMs, error);
+    spare.Close();
+    return false;
 }
 
 void ServerDialer::Replenish() {
-    NetAddress server;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!spareWanted) return;
-        spareWanted = false;
-        server = wanted;
+    if (closed || !spareWanted || ready || spare.Connecting()) return;
+    sockaddr_storage address;
+    int length = 0;
+    if (!ToSocketAddress(wanted, address, length)) return;
+    spareWanted = false;
+    spareServer = wanted;
+    int error = 0;
+    // A failure here is left to the next connection, which connects itself and says why.
+    if (spare.Connect(reinterpret_cast<sockaddr*>(&address), length, error) == AsyncSocket::Progress::Done) {
+        ready = true;
+        madeAt = GetTickCount();
     }
-    std::string error;
-    Socket made = ConnectTo(server, kConnectTimeoutMs, error);
-    if (!made.Valid()) return;  // the next connection connects itself and reports the failure
-    std::lock_guard<std::mutex> guard(lock);
-    if (spare.Valid()) return;  // another connection made one meanwhile; `made` closes
-    spare = std::move(made);
-    spareServer = server;
-    spareMadeAt = GetTickCount();
+}
+
+void ServerDialer::OnConnected(AsyncSocket& socket, int error) {
+    if (error != 0) {
+        socket.Close();
+        return;
+    }
+    ready = true;
+    madeAt = GetTickCount();
+}
+
+DWORD ServerDialer::Expire(DWORD now) {
+    if (!ready) return INFINITE;
+    const DWORD age = now - madeAt;
+    if (age >= kSpareLifetimeMs) {
+        ready = false;
+        spare.Close();
+        return INFINITE;
+    }
+    return kSpareLifetimeMs - age;
+}
+
+void ServerDialer::Close() {
+    if (closed) return;
+    closed = true;
+    ready = false;
+    spare.Close();
+    Release();
 }

@@ -29,6 +29,11 @@ private:
 // Sends every byte; false on an error.
 bool SendAll(SOCKET socket, const void* data, size_t length);
 
+// The socket address of an IP destination; false for a name.
+bool ToSocketAddress(const NetAddress& destination, sockaddr_storage& address, int& length);
+// The other way round; false for a family other than IPv4 and IPv6.
+bool FromSocketAddress(const sockaddr_storage& address, NetAddress& destination);
+
 // Connects to the destination (a name is resolved here), waiting at most `timeoutMs`.
 // On failure `error` is a short text with the socket error code.
 Socket ConnectTo(const NetAddress& destination, unsigned timeoutMs, std::string& error);
