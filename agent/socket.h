@@ -21,6 +21,12 @@ public:
     SOCKET Get() const { return handle; }
     bool Valid() const { return handle != INVALID_SOCKET; }
     void Close();
+    // Hands the handle over to a new owner.
+    SOCKET Release() {
+        const SOCKET released = handle;
+        handle = INVALID_SOCKET;
+        return released;
+    }
 
 private:
     SOCKET handle = INVALID_SOCKET;
