@@ -381,10 +381,12 @@ void ClientConnection::Open(const NetAddress& where, Via how) {
         stage = Stage::Forward;
         return;
     }
-    if (how == Via::Socks && policy == Policy::Proxy) {
+    const bool nameChecked = where.kind == NetAddress::Kind::Domain && where.port == context.port;
+    if (how == Via::Socks && policy == Policy::Proxy && !nameChecked) {
         // The server was reached when it was configured, and usually a connection to it is
         // ready: answer at once, so the address header travels while the client sends its
         // first bytes. Should the server fail now, the client sees its connection close.
+        // (A name with our own port is looked up first, and answered then.)
         Answer(socks5::BuildReply(socks5::kSucceeded));
         if (!closed) StartTunnel();
         return;

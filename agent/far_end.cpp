@@ -20,8 +20,36 @@ void Shrink(std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-FarEnd::FarEnd(ServingContext& shared, Events& owner)
-    : LoopObject(shared.loop), context(shared), events(owner), socket(*this, *this) {}
+FarEnd::FarEnd(ServingContext& shared, Events& owner, const NetAddress& where,
+               std::shared_ptr<const ServingState> serving)
+    : LoopObject(shared.loop),
+      context(shared),
+      events(owner),
+      destination(where),
+      state(std::move(serving)),
+      socket(*this, *this) {}
+
+bool FarEnd::LookUp() {
+    lookup = std::make_shared<LookupTicket>();
+    // The ticket, not a hold, guards this object: a stop need not wait for a slow lookup.
+    const bool started = LookUpName(context.lookups, loop.Mailbox(), lookup, destination.host, destination.port,
+                                    [this](std::vector<ResolvedAddress> found, int code) {
+                                        lookup.reset();
+                                        if (!closed) OnLookedUp(std::move(found), code);
+                                    });
+    if (!started) error = "no thread to resolve " + destination.host;
+    return started;
+}
+
+bool FarEnd::LeadsToOwnPort(const std::vector<ResolvedAddress>& found) const {
+    for (const ResolvedAddress& address : found) {
+        NetAddress resolved;
+        if (FromSocketAddress(address.address, resolved) && resolved.port == context.port &&
+            state->own.Names(resolved))
+            return true;
+    }
+    return false;
+}
 
 void FarEnd::ShutdownSend() {
     if (!connected || writeQueued || socket.Writing()) shutdownWanted = true;
@@ -31,7 +59,8 @@ void FarEnd::ShutdownSend() {
 void FarEnd::Close() {
     if (closed) return;
     closed = true;
-    Closing();
+    // The answer to a lookup still on its way is dropped.
+    if (lookup) lookup->wanted = false;
     // The buffers stay until the end: a write to the client may still be reading them.
     socket.Close();
     Release();
@@ -93,48 +122,24 @@ void FarEnd::OnWritten(AsyncSocket&, bool ok) {
     if (!closed && ok && shutdownWanted && !socket.Writing()) socket.ShutdownSend();
 }
 
-DirectFarEnd::DirectFarEnd(ServingContext& shared, Events& owner, const NetAddress& where,
-                           std::shared_ptr<const ServingState> serving)
-    : FarEnd(shared, owner), destination(where), state(std::move(serving)) {}
-
 FarEnd::Progress DirectFarEnd::Open() {
-    if (destination.kind != NetAddress::Kind::Domain) {
-        ResolvedAddress address;
-        ToSocketAddress(destination, address.address, address.length);
-        addresses.push_back(address);
-        const Progress progress = ConnectNext();
-        if (progress == Progress::Done) connected = true;
-        return progress;
-    }
-    lookup = std::make_shared<LookupTicket>();
-    const bool started = LookUpName(context.lookups, loop.Mailbox(), lookup, destination.host, destination.port,
-                                    [this](std::vector<ResolvedAddress> found, int code) {
-                                        OnResolved(std::move(found), code);
-                                    });
-    if (started) return Progress::Pending;
-    error = "no thread to resolve " + destination.host;
-    return Progress::Failed;
+    if (destination.kind == NetAddress::Kind::Domain) return LookUp() ? Progress::Pending : Progress::Failed;
+    ResolvedAddress address;
+    ToSocketAddress(destination, address.address, address.length);
+    addresses.push_back(address);
+    const Progress progress = ConnectNext();
+    if (progress == Progress::Done) connected = true;
+    return progress;
 }
 
-void DirectFarEnd::Closing() {
-    // The answer to a lookup still on its way is dropped.
-    if (lookup) lookup->wanted = false;
-}
-
-void DirectFarEnd::OnResolved(std::vector<ResolvedAddress> found, int code) {
-    lookup.reset();
-    if (closed) return;
+void DirectFarEnd::OnLookedUp(std::vector<ResolvedAddress> found, int code) {
     if (found.empty()) {
         Failed("cannot resolve " + destination.ToString() + " error " + std::to_string(code));
         return;
     }
-    for (const ResolvedAddress& address : found) {
-        NetAddress resolved;
-        if (FromSocketAddress(address.address, resolved) && resolved.port == context.port &&
-            state->own.Names(resolved)) {
-            events.OnFarEndOpened(Opened::OwnAddress);
-            return;
-        }
+    if (LeadsToOwnPort(found)) {
+        events.OnFarEndOpened(Opened::OwnAddress);
+        return;
     }
     addresses = std::move(found);
     const Progress progress = ConnectNext();
@@ -185,19 +190,35 @@ FarEnd::Read DirectFarEnd::Receive(const uint8_t*& data, size_t& length) {
     return Read::Data;
 }
 
-ServerFarEnd::ServerFarEnd(ServingContext& shared, FarEnd::Events& owner, const NetAddress& destination,
+ServerFarEnd::ServerFarEnd(ServingContext& shared, FarEnd::Events& owner, const NetAddress& where,
                            std::shared_ptr<const ServingState> serving, const std::vector<uint8_t>& salt)
-    : FarEnd(shared, owner),
-      state(std::move(serving)),
+    : FarEnd(shared, owner, where, std::move(serving)),
       sealer(state->server.spec, state->server.masterKey, salt),
       opener(state->server.spec, state->server.masterKey),
-      header(ShadowsocksAddressHeader(destination)) {}
+      header(ShadowsocksAddressHeader(where)) {}
 
 ServerFarEnd::~ServerFarEnd() {
     if (pipeline) --context.pipelines;
 }
 
 FarEnd::Progress ServerFarEnd::Open() {
+    if (destination.kind == NetAddress::Kind::Domain && destination.port == context.port)
+        return LookUp() ? Progress::Pending : Progress::Failed;
+    return ConnectServer();
+}
+
+void ServerFarEnd::OnLookedUp(std::vector<ResolvedAddress> found, int) {
+    // A name this machine cannot resolve is left to the server.
+    if (LeadsToOwnPort(found)) {
+        events.OnFarEndOpened(Opened::OwnAddress);
+        return;
+    }
+    const Progress progress = ConnectServer();
+    if (progress == Progress::Done) MadeConnection();
+    else if (progress == Progress::Failed) events.OnFarEndOpened(Opened::Failed);
+}
+
+FarEnd::Progress ServerFarEnd::ConnectServer() {
     const NetAddress& server = state->server.address;
     AttachedSocket spare;
     if (context.dialer && context.dialer->Take(server, spare)) {

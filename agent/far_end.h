@@ -55,16 +55,22 @@ public:
     const std::string& Error() const { return error; }
 
 protected:
-    FarEnd(ServingContext& context, Events& events);
+    FarEnd(ServingContext& context, Events& events, const NetAddress& destination,
+           std::shared_ptr<const ServingState> state);
     ~FarEnd() override = default;
+
+    // Resolves the destination's name on a lookup thread; OnLookedUp follows. False when no
+    // thread could take it (Error says so).
+    bool LookUp();
+    virtual void OnLookedUp(std::vector<ResolvedAddress> found, int code) = 0;
+    // Whether one of the addresses is the agent's own port.
+    bool LeadsToOwnPort(const std::vector<ResolvedAddress>& found) const;
 
     // Sends bytes, holding a copy when the connection is not made yet.
     Progress Write(const uint8_t* data, size_t length, LoopObject& lender);
     // The connection is made: tell the owner and send what waited for it.
     void MadeConnection();
     void Failed(const std::string& why);
-    // Close's part for a derived class.
-    virtual void Closing() {}
     // One read into `in`, sized to the stream's pace.
     AsyncSocket::Read ReadSome(size_t& got);
 
@@ -73,6 +79,9 @@ protected:
 
     ServingContext& context;
     Events& events;
+    const NetAddress destination;
+    const std::shared_ptr<const ServingState> state;
+    std::shared_ptr<LookupTicket> lookup;
     AsyncSocket socket;
     PooledBuffer in;
     bool wantLarge = false;
@@ -89,7 +98,8 @@ protected:
 class DirectFarEnd : public FarEnd {
 public:
     DirectFarEnd(ServingContext& context, Events& events, const NetAddress& destination,
-                 std::shared_ptr<const ServingState> state);
+                 std::shared_ptr<const ServingState> state)
+        : FarEnd(context, events, destination, std::move(state)) {}
 
     Progress Open() override;
     Progress Send(const uint8_t* data, size_t length, LoopObject& lender) override {
@@ -99,22 +109,19 @@ public:
 
 private:
     void OnConnected(AsyncSocket& socket, int error) override;
-    void OnResolved(std::vector<ResolvedAddress> found, int code);
+    void OnLookedUp(std::vector<ResolvedAddress> found, int code) override;
     // Tries the addresses left in turn.
     Progress ConnectNext();
-    void Closing() override;
 
-    NetAddress destination;
-    std::shared_ptr<const ServingState> state;
     std::vector<ResolvedAddress> addresses;
     size_t nextAddress = 0;
     int lastCode = 0;
-    std::shared_ptr<LookupTicket> lookup;
 };
 
 // Through the server: the Shadowsocks stream, with the address header leading the first
 // chunk. Once the way back has carried enough to be a download, its chunks are opened on
-// workers.
+// workers. A name with the agent's own port is resolved here first: a server on this
+// machine would otherwise connect the agent to itself.
 class ServerFarEnd : public FarEnd, public DownloadPipeline::Events {
 public:
     // `salt` is this connection's random salt.
@@ -127,12 +134,13 @@ public:
     Read Receive(const uint8_t*& data, size_t& length) override;
 
 private:
+    Progress ConnectServer();
     void OnConnected(AsyncSocket& socket, int error) override;
+    void OnLookedUp(std::vector<ResolvedAddress> found, int code) override;
     void OnReadable(AsyncSocket& socket) override;
     void OnWritten(AsyncSocket& socket, bool ok) override;
     void OnBatchReady() override;
 
-    std::shared_ptr<const ServingState> state;
     ss::StreamSealer sealer;
     ss::StreamOpener opener;
     std::vector<uint8_t> header;  // until it is sent
