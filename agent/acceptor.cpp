@@ -1,78 +1,44 @@
 #include "agent/acceptor.h"
 
-#include <cstddef>
+#include <system_error>
 
-#include "agent/winsock_ext.h"
+Acceptor::Acceptor(Socket listening, std::shared_ptr<LoopMailbox> loopMailbox,
+                   std::function<void(AttachedSocket)> onAccepted)
+    : listener(listening.Release()),
+      mailbox(std::move(loopMailbox)),
+      accepted(std::move(onAccepted)) {}
 
-Acceptor::Acceptor(EventLoop& owner, Events& listenerEvents, Socket listening)
-    : LoopObject(owner), events(listenerEvents), listener(std::move(listening)) {
-    for (Slot& slot : slots) slot.request.target = this;
-}
-
-bool Acceptor::Arm() {
-    if (closed || !Extensions().acceptEx) return false;
-    if (!attached) {
-        if (!loop.Attach(listener.Get(), skipsOnSuccess)) return false;
-        attached = true;
-    }
-    bool any = false;
-    for (Slot& slot : slots)
-        if (slot.waiting || Post(slot)) any = true;
-    return any;
-}
-
-bool Acceptor::Post(Slot& slot) {
-    while (true) {
-        slot.socket = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
-        if (slot.socket == INVALID_SOCKET) return false;
-        slot.request.overlapped = OVERLAPPED{};
-        DWORD bytes = 0;
-        if (Extensions().acceptEx(listener.Get(), slot.socket, slot.addresses, 0, kAddressRoom, kAddressRoom, &bytes,
-                                  &slot.request.overlapped)) {
-            if (skipsOnSuccess) {
-                Accepted(slot);
-                continue;
-            }
-        } else if (WSAGetLastError() != ERROR_IO_PENDING) {
-            closesocket(slot.socket);
-            slot.socket = INVALID_SOCKET;
-            return false;
-        }
-        slot.waiting = true;
-        Hold();
-        return true;
-    }
-}
-
-void Acceptor::Accepted(Slot& slot) {
-    SOCKET socket = slot.socket;
-    slot.socket = INVALID_SOCKET;
-    const SOCKET listening = listener.Get();
-    setsockopt(socket, SOL_SOCKET, SO_UPDATE_ACCEPT_CONTEXT, reinterpret_cast<const char*>(&listening),
-               sizeof listening);
-    events.OnAccepted(socket);
-}
-
-void Acceptor::OnIoDone(IoRequest& request, DWORD, DWORD error) {
-    Slot& slot = *reinterpret_cast<Slot*>(reinterpret_cast<char*>(&request) - offsetof(Slot, request));
-    slot.waiting = false;
-    if (error == 0 && !closed) {
-        Accepted(slot);
-    } else if (slot.socket != INVALID_SOCKET) {
-        // A client that gave up before it was taken, or the listener closing.
-        closesocket(slot.socket);
-        slot.socket = INVALID_SOCKET;
-    }
-    if (!closed) Post(slot);
-    Release();
+Acceptor::~Acceptor() {
+    Close();
+    if (thread.joinable()) thread.join();
 }
 
 void Acceptor::Close() {
-    if (closed) return;
-    closed = true;
-    if (listener.Valid()) {
-        CancelIo(reinterpret_cast<HANDLE>(listener.Get()));
-        listener.Close();
+    // Closing the listener wakes the blocked accept.
+    if (!closed.exchange(true)) closesocket(listener);
+}
+
+bool Acceptor::Start() {
+    try {
+        thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
     }
-    Release();
+    return true;
+}
+
+void Acceptor::Run() {
+    while (!closed) {
+        const SOCKET socket = accept(listener, nullptr, nullptr);
+        if (socket == INVALID_SOCKET) {
+            if (closed) break;
+            // Out of sockets or memory for now: the loop goes on once some are given back.
+            Sleep(100);
+            continue;
+        }
+        AttachedSocket prepared;
+        if (!PrepareSocket(*mailbox, socket, prepared)) continue;
+        auto inTransit = std::make_shared<PreparedSocket>(prepared);
+        mailbox->Post([this, inTransit] { accepted(inTransit->Take()); });
+    }
 }

@@ -6,25 +6,26 @@
 #include "agent/winsock_ext.h"
 
 namespace {
-
 constexpr size_t kLargestCall = 1 << 30;
-
-// Reads and writes never block: a read that finds nothing arms a readiness wait instead.
-bool MakeNonBlocking(SOCKET socket) {
-    u_long nonBlocking = 1;
-    return ioctlsocket(socket, FIONBIO, &nonBlocking) == 0;
-}
-
 }  // namespace
 
-bool AsyncSocket::Adopt(SOCKET socket) {
-    Close();
-    handle = socket;
-    if (!owner.Loop().Attach(socket, skipsOnSuccess) || !MakeNonBlocking(socket)) {
-        Close(true);
+bool PrepareSocket(LoopMailbox& mailbox, SOCKET socket, AttachedSocket& prepared) {
+    bool skips = false;
+    if (!mailbox.Attach(socket, skips)) {
+        const linger abortive{1, 0};
+        setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+        closesocket(socket);
         return false;
     }
     SetNoDelay(socket);
+    prepared = AttachedSocket{socket, skips};
+    return true;
+}
+
+bool AsyncSocket::Adopt(SOCKET socket) {
+    AttachedSocket prepared;
+    if (!PrepareSocket(*owner.Loop().Mailbox(), socket, prepared)) return false;
+    Adopt(prepared);
     return true;
 }
 
@@ -32,6 +33,7 @@ void AsyncSocket::Adopt(AttachedSocket socket) {
     Close();
     handle = socket.handle;
     skipsOnSuccess = socket.skipsOnSuccess;
+    readState = ReadState::Idle;
 }
 
 AsyncSocket::Progress AsyncSocket::Connect(const sockaddr* address, int length, int& error) {
@@ -73,47 +75,93 @@ AsyncSocket::Progress AsyncSocket::Connect(const sockaddr* address, int length, 
     return Progress::Pending;
 }
 
-AsyncSocket::Read AsyncSocket::Receive(uint8_t* buffer, size_t size, size_t& received) {
-    received = 0;
-    if (waiting) return Read::Wait;
-    if (handle == INVALID_SOCKET) return Read::Failed;
-    while (true) {
-        const int got = recv(handle, reinterpret_cast<char*>(buffer), static_cast<int>(std::min(size, kLargestCall)), 0);
-        if (got > 0) {
-            received = static_cast<size_t>(got);
-            return Read::Data;
-        }
-        if (got == 0) return Read::End;
-        if (WSAGetLastError() != WSAEWOULDBLOCK) return Read::Failed;
-        // Nothing there yet: wait for readiness without tying up a buffer.
-        readRequest.overlapped = OVERLAPPED{};
-        readRequest.target = this;
-        WSABUF none{0, nullptr};
-        DWORD bytes = 0;
-        DWORD flags = 0;
-        if (WSARecv(handle, &none, 1, &bytes, &flags, &readRequest.overlapped, nullptr) == 0) {
-            if (skipsOnSuccess) continue;  // ready already
-        } else if (WSAGetLastError() != WSA_IO_PENDING) {
-            return Read::Failed;
-        }
-        waiting = true;
-        owner.Hold();
-        return Read::Wait;
+AsyncSocket::Read AsyncSocket::Receive(const uint8_t*& data, size_t& length) {
+    length = 0;
+    if (readState == ReadState::Idle) {
+        if (!buffer) buffer = buffers.Take(wantLarge);
+        const Read read = PostRead(buffer.Data(), buffer.Size(), length);
+        if (read == Read::Data) wantLarge = length == buffer.Size();
+        data = buffer.Data();
+        return read;
     }
+    if (readState != ReadState::Landed) return Read::Wait;
+    const Read read = TakeLanded(length);
+    if (read == Read::Data) wantLarge = length == buffer.Size();
+    data = buffer.Data();
+    return read;
+}
+
+AsyncSocket::Read AsyncSocket::ReceiveInto(uint8_t* into, size_t size, size_t& received) {
+    received = 0;
+    if (readState == ReadState::Idle) {
+        buffer.Return();
+        return PostRead(into, size, received);
+    }
+    if (readState != ReadState::Landed) return Read::Wait;
+    return TakeLanded(received);
+}
+
+AsyncSocket::Read AsyncSocket::TakeLanded(size_t& received) {
+    readState = ReadState::Idle;
+    if (landedError != 0) return Read::Failed;
+    received = landedBytes;
+    return landedBytes > 0 ? Read::Data : Read::End;
+}
+
+AsyncSocket::Read AsyncSocket::PostRead(uint8_t* into, size_t size, size_t& received) {
+    if (handle == INVALID_SOCKET) return Read::Failed;
+    readRequest.overlapped = OVERLAPPED{};
+    readRequest.target = this;
+    WSABUF piece{static_cast<ULONG>(std::min(size, kLargestCall)), reinterpret_cast<char*>(into)};
+    DWORD bytes = 0;
+    DWORD flags = 0;
+    if (WSARecv(handle, &piece, 1, &bytes, &flags, &readRequest.overlapped, nullptr) == 0) {
+        if (skipsOnSuccess) {
+            received = bytes;
+            return bytes > 0 ? Read::Data : Read::End;
+        }
+    } else if (WSAGetLastError() != WSA_IO_PENDING) {
+        return Read::Failed;
+    }
+    readInto = into;
+    readState = ReadState::Reading;
+    owner.Hold();
+    return Read::Wait;
+}
+
+void AsyncSocket::WaitForReadiness() {
+    readRequest.overlapped = OVERLAPPED{};
+    readRequest.target = this;
+    WSABUF none{0, nullptr};
+    DWORD bytes = 0;
+    DWORD flags = 0;
+    if (WSARecv(handle, &none, 1, &bytes, &flags, &readRequest.overlapped, nullptr) == 0) {
+        // Ready already: the owner reads at once.
+        if (skipsOnSuccess) {
+            events.OnReadable(*this);
+            return;
+        }
+    } else if (WSAGetLastError() != WSA_IO_PENDING) {
+        landedBytes = 0;
+        landedError = static_cast<DWORD>(WSAGetLastError());
+        readState = ReadState::Landed;
+        events.OnReadable(*this);
+        return;
+    }
+    readInto = nullptr;
+    readState = ReadState::Waiting;
+    owner.Hold();
+}
+
+void AsyncSocket::Quieten() {
+    if (readState != ReadState::Reading || readInto != buffer.Data() || quietening || writing || connecting) return;
+    // Only operations this thread issued can be cancelled, and the read is the only one.
+    quietening = true;
+    CancelIo(reinterpret_cast<HANDLE>(handle));
 }
 
 AsyncSocket::Progress AsyncSocket::Send(const uint8_t* data, size_t length, LoopObject* lender) {
     if (handle == INVALID_SOCKET || writing) return Progress::Failed;
-    while (length > 0) {
-        const int sent = send(handle, reinterpret_cast<const char*>(data), static_cast<int>(std::min(length, kLargestCall)), 0);
-        if (sent > 0) {
-            data += sent;
-            length -= static_cast<size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && WSAGetLastError() == WSAEWOULDBLOCK) break;
-        return Progress::Failed;
-    }
     if (length == 0) return Progress::Done;
     writeData = data;
     writeLeft = length;
@@ -129,7 +177,8 @@ AsyncSocket::Progress AsyncSocket::SendRest() {
     while (true) {
         writeRequest.overlapped = OVERLAPPED{};
         writeRequest.target = this;
-        WSABUF piece{static_cast<ULONG>(std::min(writeLeft, kLargestCall)), reinterpret_cast<char*>(const_cast<uint8_t*>(writeData))};
+        WSABUF piece{static_cast<ULONG>(std::min(writeLeft, kLargestCall)),
+                     reinterpret_cast<char*>(const_cast<uint8_t*>(writeData))};
         DWORD sent = 0;
         if (WSASend(handle, &piece, 1, &sent, 0, &writeRequest.overlapped, nullptr) == 0) {
             if (skipsOnSuccess) {
@@ -150,8 +199,28 @@ AsyncSocket::Progress AsyncSocket::SendRest() {
 
 void AsyncSocket::OnIoDone(IoRequest& request, DWORD bytes, DWORD error) {
     if (&request == &readRequest) {
-        waiting = false;
-        if (Valid()) events.OnReadable(*this);
+        const bool wasWaiting = readState == ReadState::Waiting;
+        const bool wasQuietening = quietening;
+        quietening = false;
+        if (wasWaiting) {
+            readState = ReadState::Idle;  // ready: the owner's next Receive reads
+        } else if (wasQuietening && bytes == 0 && (error == ERROR_OPERATION_ABORTED || error == 0)) {
+            readState = ReadState::Idle;
+        } else {
+            readState = ReadState::Landed;
+            landedBytes = bytes;
+            landedError = error;
+        }
+        if (Valid()) {
+            if (wasQuietening && readState == ReadState::Idle) {
+                // The buffer goes back; readiness is waited for without one.
+                buffer.Return();
+                wantLarge = false;
+                WaitForReadiness();
+            } else {
+                events.OnReadable(*this);
+            }
+        }
     } else if (&request == &writeRequest) {
         writing = false;
         LoopObject* lender = writeLender;
@@ -194,7 +263,8 @@ void AsyncSocket::Close(bool reset) {
     }
     // Only operations issued by this thread can be cancelled, and all of them are: without
     // this, Wine keeps them waiting until the peer acts.
-    if (waiting || writing || connecting) CancelIo(reinterpret_cast<HANDLE>(handle));
+    if (readState == ReadState::Reading || readState == ReadState::Waiting || writing || connecting)
+        CancelIo(reinterpret_cast<HANDLE>(handle));
     closesocket(handle);
     handle = INVALID_SOCKET;
 }

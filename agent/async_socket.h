@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "agent/buffer_pool.h"
 #include "agent/event_loop.h"
 
 // A socket attached to the loop's port, handed from one owner to another.
@@ -12,16 +13,40 @@ struct AttachedSocket {
     bool skipsOnSuccess = false;
 };
 
-// One stream socket driven by the event loop. A read first waits for readiness with a
-// zero-byte receive, so an idle connection holds no buffer, then takes what is there without
-// blocking; a write goes out at once as far as it can and the rest waits in an overlapped
-// send. Every operation in flight holds the owner. Loop thread only.
+// Readies a connected socket for an AsyncSocket: attached to the loop's port, no delay. Any
+// thread, so that this costs the loop nothing. False (and closed) on failure.
+bool PrepareSocket(LoopMailbox& mailbox, SOCKET socket, AttachedSocket& prepared);
+
+// A prepared socket in transit to the loop thread: closed should it never arrive.
+class PreparedSocket {
+public:
+    explicit PreparedSocket(AttachedSocket socket) : socket(socket) {}
+    ~PreparedSocket() {
+        if (socket.handle != INVALID_SOCKET) closesocket(socket.handle);
+    }
+    PreparedSocket(const PreparedSocket&) = delete;
+    PreparedSocket& operator=(const PreparedSocket&) = delete;
+    AttachedSocket Take() {
+        const AttachedSocket taken = socket;
+        socket.handle = INVALID_SOCKET;
+        return taken;
+    }
+
+private:
+    AttachedSocket socket;
+};
+
+// One stream socket driven by the event loop with overlapped reads and writes: each completes
+// at once when it can, else through the port. A read lands in a buffer of the socket's own,
+// sized to the stream's pace; once the peer has been quiet for a while the buffer goes back
+// to the pool and the socket waits for readiness with a zero-byte read, so an idle
+// connection holds none. Every operation in flight holds the owner. Loop thread only.
 class AsyncSocket : private IoTarget {
 public:
     // What the owner hears; never after Close.
     class Events {
     public:
-        // Something to read: call Receive.
+        // What Receive waited for has come: call it again.
         virtual void OnReadable(AsyncSocket& socket) = 0;
         // The pending write has gone out (ok) or failed.
         virtual void OnWritten(AsyncSocket& socket, bool ok) = 0;
@@ -32,7 +57,8 @@ public:
         ~Events() = default;
     };
 
-    AsyncSocket(LoopObject& owner, Events& events) : owner(owner), events(events) {}
+    AsyncSocket(LoopObject& owner, Events& events, BufferPool& buffers)
+        : owner(owner), events(events), buffers(buffers) {}
     ~AsyncSocket() { Close(); }
     AsyncSocket(const AsyncSocket&) = delete;
     AsyncSocket& operator=(const AsyncSocket&) = delete;
@@ -40,7 +66,7 @@ public:
     // Takes a connected socket, not yet attached to the port; false (and closed) when it
     // cannot be served.
     bool Adopt(SOCKET socket);
-    // Takes a connected socket from another owner.
+    // Takes a prepared socket.
     void Adopt(AttachedSocket socket);
 
     enum class Progress { Done, Pending, Failed };
@@ -49,9 +75,15 @@ public:
     Progress Connect(const sockaddr* address, int length, int& error);
 
     enum class Read { Data, Wait, End, Failed };
-    // Takes what has arrived, up to `size` bytes, without waiting. Wait: nothing yet, and
-    // OnReadable follows when there is.
-    Read Receive(uint8_t* buffer, size_t size, size_t& received);
+    // What has arrived, in the socket's buffer: `data` stays valid until the next call. Wait:
+    // nothing yet, and OnReadable follows.
+    Read Receive(const uint8_t*& data, size_t& length);
+    // The same into the caller's memory, which must stay valid until the read has ended (the
+    // next call after Wait returns what landed in it). Never quietened.
+    Read ReceiveInto(uint8_t* buffer, size_t size, size_t& received);
+    // The peer has been quiet: a read waiting in the socket's buffer gives it back and waits
+    // for readiness instead. Nothing happens while a write or connect is in flight.
+    void Quieten();
 
     // Sends all `length` bytes: Done at once, or Pending until OnWritten. The bytes must stay
     // valid until the write ends, closed or not: `lender`, when another object owns them,
@@ -70,17 +102,33 @@ public:
     bool Connecting() const { return connecting; }
 
 private:
+    enum class ReadState { Idle, Reading, Landed, Waiting };
+
     void OnIoDone(IoRequest& request, DWORD bytes, DWORD error) override;
+    // Posts a read into `into`; Landed when it completed at once.
+    Read PostRead(uint8_t* into, size_t size, size_t& received);
+    // Posts a zero-byte read that only waits for readiness.
+    void WaitForReadiness();
+    Read TakeLanded(size_t& received);
     Progress SendRest();
 
     LoopObject& owner;
     Events& events;
+    BufferPool& buffers;
     SOCKET handle = INVALID_SOCKET;
     bool skipsOnSuccess = false;
     IoRequest readRequest;
     IoRequest writeRequest;
     IoRequest connectRequest;
-    bool waiting = false;
+
+    ReadState readState = ReadState::Idle;
+    PooledBuffer buffer;          // the socket's own read buffer, while reads use it
+    bool wantLarge = false;       // the last read filled its buffer
+    uint8_t* readInto = nullptr;  // where the read in flight lands
+    bool quietening = false;      // the read in flight is being cancelled to give its buffer back
+    DWORD landedBytes = 0;
+    DWORD landedError = 0;
+
     bool writing = false;
     bool connecting = false;
     const uint8_t* writeData = nullptr;

@@ -9,6 +9,8 @@ namespace {
 // A request not read whole, or a far end not connected and answering, by then: closed.
 constexpr DWORD kRequestDeadlineMs = 10000;
 constexpr DWORD kFarEndDeadlineMs = 10000;
+// A connection this quiet gives its read buffers back: it may stay idle for long.
+constexpr DWORD kQuietAfterMs = 1000;
 
 std::string StatusResponse(const char* status) {
     const std::string body = std::string(status) + "\r\n";
@@ -41,17 +43,14 @@ void ConnectionList::Remove(ClientConnection* connection) {
 }
 
 ClientConnection::ClientConnection(ServingContext& shared, std::shared_ptr<const ServingState> serving)
-    : LoopObject(shared.loop), context(shared), state(std::move(serving)), client(*this, *this) {}
+    : LoopObject(shared.loop), context(shared), state(std::move(serving)), client(*this, *this, shared.buffers) {}
 
-bool ClientConnection::Start(SOCKET accepted) {
+void ClientConnection::Start(AttachedSocket accepted) {
     context.connections.Add(this);
     startedAt = lastActivity = GetTickCount();
-    if (!client.Adopt(accepted)) {
-        Close();
-        return false;
-    }
+    // A client usually sends its request right after connecting: read at once.
+    client.Adopt(accepted);
     PumpUp();
-    return true;
 }
 
 void ClientConnection::Close() {
@@ -91,27 +90,27 @@ void ClientConnection::PumpUp() {
         case Stage::Opening:
         case Stage::Closing: return;
         }
-        if (!upBuffer) upBuffer = context.buffers.Take(upLarge);
+        const uint8_t* data = nullptr;
         size_t got = 0;
-        switch (client.Receive(upBuffer.Data(), upBuffer.Size(), got)) {
+        switch (client.Receive(data, got)) {
         case AsyncSocket::Read::Data: break;
-        case AsyncSocket::Read::Wait: upBuffer.Return(); return;
-        case AsyncSocket::Read::End: upBuffer.Return(); ClientEnded(); return;
+        case AsyncSocket::Read::Wait: return;
+        case AsyncSocket::Read::End: ClientEnded(); return;
         case AsyncSocket::Read::Failed: Close(); return;
         }
-        upLarge = got == upBuffer.Size();
         lastActivity = GetTickCount();
         if (stage == Stage::Tunnel) {
-            const FarEnd::Progress progress = farEnd->Send(upBuffer.Data(), got, *this);
+            // The bytes stay in the client socket's buffer, lent, until the far end has them.
+            const FarEnd::Progress progress = farEnd->Send(data, got, *this);
             if (progress == FarEnd::Progress::Failed) {
                 Close();
                 return;
             }
             ClientBytesSent();
-            if (progress == FarEnd::Progress::Pending) farEndWriting = true;  // `upBuffer` stays lent
+            if (progress == FarEnd::Progress::Pending) farEndWriting = true;
             continue;
         }
-        inbox.append(reinterpret_cast<const char*>(upBuffer.Data()), got);
+        inbox.append(reinterpret_cast<const char*>(data), got);
         Advance();
     }
 }
@@ -587,6 +586,11 @@ void ClientConnection::OnWritten(AsyncSocket&, bool ok) {
 // ---- deadlines ------------------------------------------------------------------------------
 
 void ClientConnection::CheckDeadlines(DWORD now) {
+    if (now - lastActivity >= kQuietAfterMs) {
+        // Quiet for a while: the read buffers go back to the pool.
+        client.Quieten();
+        if (farEnd) farEnd->Quieten();
+    }
     switch (stage) {
     case Stage::Sniffing:
     case Stage::SocksGreeting:

@@ -18,8 +18,8 @@ class ClientConnection : public LoopObject, private AsyncSocket::Events, private
 public:
     ClientConnection(ServingContext& context, std::shared_ptr<const ServingState> state);
 
-    // Serves an accepted socket; false when it cannot be taken on (the socket is then closed).
-    bool Start(SOCKET accepted);
+    // Serves an accepted socket, readied for the loop.
+    void Start(AttachedSocket accepted);
     // Acts on the deadlines that have passed: called now and then by the server.
     void CheckDeadlines(DWORD now);
     // Ends both sides at once.
@@ -81,8 +81,6 @@ private:
     bool closed = false;
 
     std::string inbox;        // client bytes not yet acted on, outside a tunnel
-    PooledBuffer upBuffer;    // client bytes read, and in a tunnel on their way
-    bool upLarge = false;
     std::string upOut;        // bytes of ours on their way to the far end
     bool farEndWriting = false;
     bool upEnded = false;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 namespace {
-constexpr size_t kBatchBytes = 256 * 1024;
+constexpr size_t kBatchBytes = 1024 * 1024;
 // Room for the part of a chunk carried over besides a full receive.
 constexpr size_t kCarryRoom = 2 + ss::kMaxPayload + 2 * ss::kTagSize + 64;
 constexpr size_t kCipherRoom = kBatchBytes + kCarryRoom;
@@ -52,7 +52,7 @@ void DownloadPipeline::Receive() {
             carry.clear();
         }
         size_t got = 0;
-        switch (socket.Receive(batch.cipher.get() + batch.filled, kCipherRoom - batch.filled, got)) {
+        switch (socket.ReceiveInto(batch.cipher.get() + batch.filled, kCipherRoom - batch.filled, got)) {
         case AsyncSocket::Read::Wait: waitingToRead = true; return;
         case AsyncSocket::Read::End: Finish(Next::End); return;
         case AsyncSocket::Read::Failed: Finish(Next::Failed); return;

@@ -19,6 +19,11 @@ bool LoopMailbox::Post(std::function<void()> task) {
     return false;
 }
 
+bool LoopMailbox::Attach(SOCKET socket, bool& skipsOnSuccess) {
+    std::lock_guard<std::mutex> guard(lock);
+    return open && AttachSocket(port, socket, kLoopIoKey, skipsOnSuccess);
+}
+
 void LoopMailbox::Close() {
     std::lock_guard<std::mutex> guard(lock);
     if (!open) return;
@@ -59,7 +64,7 @@ void EventLoop::Join() {
     if (thread.joinable()) thread.join();
 }
 
-bool EventLoop::Attach(SOCKET socket, bool& skipsOnSuccess) { return AttachSocket(port, socket, kLoopIoKey, skipsOnSuccess); }
+bool EventLoop::Attach(SOCKET socket, bool& skipsOnSuccess) { return mailbox->Attach(socket, skipsOnSuccess); }
 
 void EventLoop::TickWithin(DWORD milliseconds) {
     const DWORD at = GetTickCount() + milliseconds;

@@ -65,6 +65,8 @@ public:
     LoopMailbox& operator=(const LoopMailbox&) = delete;
 
     bool Post(std::function<void()> task);
+    // Attaches a socket to the loop's port from any thread, as EventLoop::Attach does.
+    bool Attach(SOCKET socket, bool& skipsOnSuccess);
     // Refuses every later post and drops the tasks still queued.
     void Close();
 

@@ -27,7 +27,7 @@ FarEnd::FarEnd(ServingContext& shared, Events& owner, const NetAddress& where,
       events(owner),
       destination(where),
       state(std::move(serving)),
-      socket(*this, *this) {}
+      socket(*this, *this, shared.buffers) {}
 
 bool FarEnd::LookUp() {
     lookup = std::make_shared<LookupTicket>();
@@ -101,14 +101,6 @@ void FarEnd::Failed(const std::string& why) {
     events.OnFarEndOpened(Opened::Failed);
 }
 
-AsyncSocket::Read FarEnd::ReadSome(size_t& got) {
-    if (!in) in = context.buffers.Take(wantLarge);
-    const AsyncSocket::Read read = socket.Receive(in.Data(), in.Size(), got);
-    if (read == AsyncSocket::Read::Data) wantLarge = got == in.Size();
-    else in.Return();
-    return read;
-}
-
 void FarEnd::OnReadable(AsyncSocket&) {
     if (closed || !ownerWaiting) return;
     ownerWaiting = false;
@@ -178,16 +170,13 @@ FarEnd::Read DirectFarEnd::Receive(const uint8_t*& data, size_t& length) {
         ownerWaiting = true;
         return Read::Wait;
     }
-    size_t got = 0;
-    switch (ReadSome(got)) {
-    case AsyncSocket::Read::Data: break;
+    switch (socket.Receive(data, length)) {
+    case AsyncSocket::Read::Data: return Read::Data;
     case AsyncSocket::Read::Wait: ownerWaiting = true; return Read::Wait;
     case AsyncSocket::Read::End: return Read::End;
     case AsyncSocket::Read::Failed: return Read::Failed;
     }
-    data = in.Data();
-    length = got;
-    return Read::Data;
+    return Read::Failed;
 }
 
 ServerFarEnd::ServerFarEnd(ServingContext& shared, FarEnd::Events& owner, const NetAddress& where,
@@ -288,8 +277,9 @@ FarEnd::Read ServerFarEnd::Receive(const uint8_t*& data, size_t& length) {
     }
     plain.clear();
     while (plain.empty()) {
+        const uint8_t* sealedBytes = nullptr;
         size_t got = 0;
-        switch (ReadSome(got)) {
+        switch (socket.Receive(sealedBytes, got)) {
         case AsyncSocket::Read::Data: break;
         case AsyncSocket::Read::Wait:
             ownerWaiting = true;
@@ -298,14 +288,13 @@ FarEnd::Read ServerFarEnd::Receive(const uint8_t*& data, size_t& length) {
         case AsyncSocket::Read::End: return Read::End;
         case AsyncSocket::Read::Failed: return Read::Failed;
         }
-        if (!opener.Open(in.Data(), got, plain)) return Read::Forged;
+        if (!opener.Open(sealedBytes, got, plain)) return Read::Forged;
     }
     context.traffic.received += static_cast<int64_t>(plain.size());
     receivedHere += static_cast<int64_t>(plain.size());
     if (receivedHere >= kPipelineAfter && context.pipelines < kMostPipelines) {
         // A download: from now on its chunks are opened on workers.
         ++context.pipelines;
-        in.Return();
         pipeline = std::make_unique<DownloadPipeline>(*this, *this, socket, opener.Scanner(),
                                                       std::move(opener.Pending()), context.crypto);
     }

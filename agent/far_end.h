@@ -49,6 +49,8 @@ public:
 
     // Passes on the client's end once what was sent has gone.
     void ShutdownSend();
+    // The connection has been quiet: the read buffer goes back to the pool.
+    void Quieten() { socket.Quieten(); }
     void Close();
 
     bool Connected() const { return connected; }
@@ -71,8 +73,6 @@ protected:
     // The connection is made: tell the owner and send what waited for it.
     void MadeConnection();
     void Failed(const std::string& why);
-    // One read into `in`, sized to the stream's pace.
-    AsyncSocket::Read ReadSome(size_t& got);
 
     void OnReadable(AsyncSocket& socket) override;
     void OnWritten(AsyncSocket& socket, bool ok) override;
@@ -83,8 +83,6 @@ protected:
     const std::shared_ptr<const ServingState> state;
     std::shared_ptr<LookupTicket> lookup;
     AsyncSocket socket;
-    PooledBuffer in;
-    bool wantLarge = false;
     bool connected = false;
     bool closed = false;
     bool ownerWaiting = false;  // the last Receive said Wait

@@ -4,6 +4,8 @@
 #include "agent/server_dialer.h"
 #include "agent/winsock_ext.h"
 
+#include <algorithm>
+
 namespace {
 // How often deadlines are looked at while connections are open.
 constexpr DWORD kTickMs = 500;
@@ -19,11 +21,12 @@ ProxyServer::~ProxyServer() {
     if (!started) return;
     loop.Post([this] { Stop(); });
     loop.Join();
+    acceptor.reset();
 }
 
 bool ProxyServer::Start(uint16_t listenPort, std::string& error) {
-    if (!Extensions().acceptEx || !Extensions().connectEx) {
-        error = "Winsock lacks AcceptEx or ConnectEx";
+    if (!Extensions().connectEx) {
+        error = "Winsock lacks ConnectEx";
         return false;
     }
     Socket listener = ListenLoopback(listenPort, error);
@@ -32,9 +35,13 @@ bool ProxyServer::Start(uint16_t listenPort, std::string& error) {
     context.port = listenPort;
     if (!loop.Start(*this, error)) return false;
     started = true;
-    // The listener moves to the loop thread, which owns everything from now on.
-    auto handed = std::make_shared<Socket>(std::move(listener));
-    loop.Post([this, handed] { Begin(std::move(*handed)); });
+    loop.Post([this] { Begin(); });
+    acceptor = std::make_unique<Acceptor>(std::move(listener), loop.Mailbox(),
+                                          [this](AttachedSocket socket) { OnAccepted(socket); });
+    if (!acceptor->Start()) {
+        error = "no thread to accept connections";
+        return false;
+    }
     return true;
 }
 
@@ -42,24 +49,19 @@ void ProxyServer::SetState(std::shared_ptr<const ServingState> next) {
     loop.Post([this, next] { state = next; });
 }
 
-void ProxyServer::Begin(Socket listener) {
-    dialer = new ServerDialer(loop);
+void ProxyServer::Begin() {
+    dialer = new ServerDialer(loop, context.lookups);
     context.dialer = dialer;
-    acceptor = new Acceptor(loop, *this, std::move(listener));
-    if (!acceptor->Arm()) context.log.Write("local proxy cannot accept connections, error " + std::to_string(WSAGetLastError()));
     lastReport = GetTickCount();
 }
 
-void ProxyServer::OnAccepted(SOCKET socket) {
-    if (stopping) {
-        closesocket(socket);
-        return;
-    }
-    if (context.connections.Count() >= state->limits.maxClients) {
+void ProxyServer::OnAccepted(AttachedSocket socket) {
+    if (stopping || context.connections.Count() >= state->limits.maxClients) {
         // Refused at once, with a reset: the client learns now, and nothing lingers.
         const linger abortive{1, 0};
-        setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
-        closesocket(socket);
+        setsockopt(socket.handle, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+        closesocket(socket.handle);
+        if (stopping) return;
         ++context.closes.refused;
         loop.TickWithin(kTickMs);
         return;
@@ -76,9 +78,7 @@ DWORD ProxyServer::OnTick(DWORD now) {
         connection->CheckDeadlines(now);
         connection = next;
     }
-    DWORD wait = INFINITE;
-    if (acceptor && !acceptor->Arm()) wait = 1000;  // out of sockets: try again soon
-    if (dialer) wait = std::min(wait, dialer->Expire(now));
+    DWORD wait = dialer ? dialer->Expire(now) : INFINITE;
     if (now - lastReport >= kReportMs) {
         lastReport = now;
         ReportCloses();
@@ -108,8 +108,7 @@ void ProxyServer::ReportCloses() {
 void ProxyServer::Stop() {
     stopping = true;
     ReportCloses();
-    if (acceptor) acceptor->Close();
-    acceptor = nullptr;
+    acceptor->Close();
     while (ClientConnection* connection = context.connections.First()) connection->Close();
     if (dialer) dialer->Close();
     dialer = nullptr;

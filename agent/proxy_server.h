@@ -12,10 +12,10 @@
 class ServerDialer;
 
 // The local proxy port on 127.0.0.1, served by one event loop: every connection lives on the
-// loop thread, workers only open downloads and resolve names. Beyond the cap a new client is
-// refused at once. Lives for one period of serving; destroying it closes the port and every
+// loop thread; the accepting thread and workers only ready sockets, open downloads and resolve
+// names. Beyond the cap a new client is refused at once. Lives for one period of serving; destroying it closes the port and every
 // connection and waits for the loop to end.
-class ProxyServer : private EventLoop::Clock, private Acceptor::Events {
+class ProxyServer : private EventLoop::Clock {
 public:
     ProxyServer(AgentLog& log, TrafficCounter& traffic, UrlRecordQueue& urls, WorkerPool& crypto,
                 WorkerPool& lookups, std::shared_ptr<const ServingState> initial);
@@ -31,8 +31,8 @@ public:
 private:
     // Loop thread from here on.
     DWORD OnTick(DWORD now) override;
-    void OnAccepted(SOCKET socket) override;
-    void Begin(Socket listener);
+    void OnAccepted(AttachedSocket socket);
+    void Begin();
     void Stop();
     void ReportCloses();
 
@@ -41,7 +41,7 @@ private:
     uint16_t port = 0;
     bool started = false;
     std::shared_ptr<const ServingState> state;
-    Acceptor* acceptor = nullptr;
+    std::unique_ptr<Acceptor> acceptor;  // its thread only posts to the loop
     ServerDialer* dialer = nullptr;
     bool stopping = false;
     DWORD lastReport = 0;

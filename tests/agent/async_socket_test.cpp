@@ -13,7 +13,7 @@ namespace {
 // A loop object around one AsyncSocket that hands each event to the test thread.
 class Probe : public LoopObject, public AsyncSocket::Events {
 public:
-    Probe(EventLoop& loop, std::atomic<bool>& gone) : LoopObject(loop), socket(*this, *this), gone(gone) {}
+    Probe(EventLoop& loop, std::atomic<bool>& gone) : LoopObject(loop), socket(*this, *this, buffers), gone(gone) {}
 
     void OnReadable(AsyncSocket&) override { Signal("readable"); }
     void OnWritten(AsyncSocket&, bool ok) override { Signal(ok ? "written" : "write failed"); }
@@ -32,6 +32,7 @@ public:
         Release();
     }
 
+    BufferPool buffers;
     AsyncSocket socket;
 
 private:
@@ -44,7 +45,8 @@ private:
 
 }  // namespace
 
-// A read waits for readiness without a buffer, then takes what came and sees the end.
+// A read waits for what comes, takes it and sees the end; a quiet socket gives its buffer
+// back and still hears what comes next.
 TEST(AsyncSocket, ReadsWhatArrivesThenTheEnd) {
     Winsock winsock;
     Socket ours, theirs;
@@ -52,25 +54,40 @@ TEST(AsyncSocket, ReadsWhatArrivesThenTheEnd) {
     std::atomic<bool> gone{false};
     LoopThread thread;
     Probe* probe = nullptr;
-    uint8_t buffer[64];
-    size_t got = 0;
+    std::string got;
     AsyncSocket::Read read;
+    auto receive = [&] {
+        thread.Run([&] {
+            const uint8_t* data = nullptr;
+            size_t length = 0;
+            read = probe->socket.Receive(data, length);
+            got.assign(reinterpret_cast<const char*>(data), length);
+        });
+    };
     thread.Run([&] {
         probe = new Probe(thread.Loop(), gone);
         ASSERT_TRUE(probe->socket.Adopt(ours.Release()));
-        read = probe->socket.Receive(buffer, sizeof buffer, got);
     });
+    receive();
     EXPECT_EQ(read, AsyncSocket::Read::Wait);
     ASSERT_EQ(send(theirs.Get(), "hello", 5, 0), 5);
     EXPECT_EQ(probe->Next(), "readable");
-    thread.Run([&] { read = probe->socket.Receive(buffer, sizeof buffer, got); });
+    receive();
     EXPECT_EQ(read, AsyncSocket::Read::Data);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "hello");
+    EXPECT_EQ(got, "hello");
+    receive();
+    EXPECT_EQ(read, AsyncSocket::Read::Wait);
+    thread.Run([&] { probe->socket.Quieten(); });
+    ASSERT_EQ(send(theirs.Get(), "again", 5, 0), 5);
+    EXPECT_EQ(probe->Next(), "readable");
+    receive();
+    EXPECT_EQ(read, AsyncSocket::Read::Data);
+    EXPECT_EQ(got, "again");
     shutdown(theirs.Get(), SD_SEND);
-    thread.Run([&] { read = probe->socket.Receive(buffer, sizeof buffer, got); });
+    receive();
     if (read == AsyncSocket::Read::Wait) {
         EXPECT_EQ(probe->Next(), "readable");
-        thread.Run([&] { read = probe->socket.Receive(buffer, sizeof buffer, got); });
+        receive();
     }
     EXPECT_EQ(read, AsyncSocket::Read::End);
     thread.Run([&] { probe->Drop(); });

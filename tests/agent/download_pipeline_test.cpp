@@ -20,7 +20,7 @@ public:
     // What it takes goes to `opened`, how it ended to `ended`.
     Reader(EventLoop& loop, ss::StreamOpener& opener, WorkerPool& pool, SOCKET socket, bool stopEarly,
            std::vector<uint8_t>& opened, std::promise<DownloadPipeline::Next>& ended)
-        : LoopObject(loop), socket(*this, *this), stopEarly(stopEarly), opened(opened), ended(ended) {
+        : LoopObject(loop), socket(*this, *this, buffers), stopEarly(stopEarly), opened(opened), ended(ended) {
         EXPECT_TRUE(this->socket.Adopt(socket));
         pipeline = std::make_unique<DownloadPipeline>(*this, *this, this->socket, opener.Scanner(),
                                                       std::move(opener.Pending()), pool);
@@ -54,6 +54,7 @@ private:
         }
     }
 
+    BufferPool buffers;
     AsyncSocket socket;
     std::unique_ptr<DownloadPipeline> pipeline;
     bool stopEarly;

@@ -32,7 +32,7 @@ private:
 class Dialing {
 public:
     Dialing() {
-        thread.Run([this] { dialer = new ServerDialer(thread.Loop()); });
+        thread.Run([this] { dialer = new ServerDialer(thread.Loop(), workers); });
     }
     ~Dialing() {
         thread.Run([this] { dialer->Close(); });
@@ -57,6 +57,7 @@ public:
     }
 
 private:
+    WorkerPool workers{1};
     LoopThread thread;
     ServerDialer* dialer = nullptr;
 };
