@@ -28,11 +28,12 @@ private:
 
 // Read buffers of two sizes, kept for reuse: a freed 256 KB block goes back to the system, and
 // taking it again costs fresh page mappings (dear under Wine). A connection holds one only
-// while bytes are on their way, so idle connections hold none; large ones are for
-// connections that fill small ones, and only so many are lent at once. Loop thread only.
+// while a read waits or bytes are on their way, so idle connections hold none; a burst of new
+// connections takes small ones, and large ones are for connections that fill small ones, only
+// so many at once. Loop thread only.
 class BufferPool {
 public:
-    static constexpr size_t kSmall = 16 * 1024;
+    static constexpr size_t kSmall = 4 * 1024;
     static constexpr size_t kLarge = 256 * 1024;
 
     // Large when asked and one may be lent, else small.
@@ -43,7 +44,7 @@ private:
     void Give(std::unique_ptr<uint8_t[]> data, size_t size);
 
     static constexpr size_t kLargeLent = 64;  // 16 MB
-    static constexpr size_t kSmallKept = 64;
+    static constexpr size_t kSmallKept = 256;
     static constexpr size_t kLargeKept = 8;
     std::vector<std::unique_ptr<uint8_t[]>> small;
     std::vector<std::unique_ptr<uint8_t[]>> large;

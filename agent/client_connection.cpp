@@ -47,10 +47,16 @@ ClientConnection::ClientConnection(ServingContext& shared, std::shared_ptr<const
 
 void ClientConnection::Start(AttachedSocket accepted) {
     context.connections.Add(this);
-    startedAt = lastActivity = GetTickCount();
+    startedAt = GetTickCount();
+    MarkActive();
     // A client usually sends its request right after connecting: read at once.
     client.Adopt(accepted);
     PumpUp();
+}
+
+void ClientConnection::MarkActive() {
+    lastActivity = GetTickCount();
+    quiet = false;
 }
 
 void ClientConnection::Close() {
@@ -98,7 +104,7 @@ void ClientConnection::PumpUp() {
         case AsyncSocket::Read::End: ClientEnded(); return;
         case AsyncSocket::Read::Failed: Close(); return;
         }
-        lastActivity = GetTickCount();
+        MarkActive();
         if (stage == Stage::Tunnel) {
             // The bytes stay in the client socket's buffer, lent, until the far end has them.
             const FarEnd::Progress progress = farEnd->Send(data, got, *this);
@@ -146,7 +152,7 @@ void ClientConnection::OnFarEndWritten(bool ok) {
         Close();
         return;
     }
-    lastActivity = GetTickCount();
+    MarkActive();
     if (stage == Stage::Forward) AdvanceForward();
     PumpUp();
 }
@@ -449,7 +455,7 @@ void ClientConnection::FarEndTimedOut() {
 
 void ClientConnection::StartTunnel() {
     stage = Stage::Tunnel;
-    lastActivity = GetTickCount();
+    MarkActive();
     // Through the server this first write carries the salt and the address header, with
     // whatever the client has sent so far: a destination that speaks first is reached
     // without waiting for the client.
@@ -484,7 +490,7 @@ void ClientConnection::PumpDown() {
         }
         answered = true;
         asking = false;
-        lastActivity = GetTickCount();
+        MarkActive();
         // The far end's buffer is lent to the write until it ends.
         if (client.Send(data, length, farEnd) == AsyncSocket::Progress::Failed) {
             Close();
@@ -575,7 +581,7 @@ void ClientConnection::OnWritten(AsyncSocket&, bool ok) {
         Close();
         return;
     }
-    lastActivity = GetTickCount();
+    MarkActive();
     PumpDown();
     if (stage == Stage::Forward) {
         AdvanceForward();
@@ -585,44 +591,49 @@ void ClientConnection::OnWritten(AsyncSocket&, bool ok) {
 
 // ---- deadlines ------------------------------------------------------------------------------
 
-void ClientConnection::CheckDeadlines(DWORD now) {
-    if (now - lastActivity >= kQuietAfterMs) {
-        // Quiet for a while: the read buffers go back to the pool.
-        client.Quieten();
-        if (farEnd) farEnd->Quieten();
-    }
+bool ClientConnection::CheckDeadlines(DWORD now) {
     switch (stage) {
     case Stage::Sniffing:
     case Stage::SocksGreeting:
     case Stage::SocksRequest:
     case Stage::HttpHead:
-        if (now - startedAt >= kRequestDeadlineMs) {
-            ++context.closes.requestLate;
-            Close();
-        }
-        return;
+        // Not worth quietening: the request deadline ends it soon enough.
+        if (now - startedAt < kRequestDeadlineMs) return false;
+        ++context.closes.requestLate;
+        Close();
+        return true;
     case Stage::Opening:
-        if (now - openedAt >= kFarEndDeadlineMs) FarEndTimedOut();
-        return;
+        if (now - openedAt < kFarEndDeadlineMs) return false;
+        FarEndTimedOut();
+        return true;
     case Stage::Closing:
-        if (now - closingAt >= kFarEndDeadlineMs) Close();
-        return;
+        if (now - closingAt < kFarEndDeadlineMs) return false;
+        Close();
+        return true;
     case Stage::Tunnel:
-    case Stage::Forward:
-        if ((asking && now - askedAt >= kFarEndDeadlineMs) ||
-            (farEnd && !farEnd->Connected() && now - openedAt >= kFarEndDeadlineMs)) {
-            FarEndTimedOut();
-            return;
-        }
-        if (stage == Stage::Forward && headAt != 0 && now - headAt >= kRequestDeadlineMs) {
-            ++context.closes.requestLate;
-            Close();
-            return;
-        }
-        if (now - lastActivity >= state->limits.idleTimeoutMs) {
-            ++context.closes.idle;
-            Close();
-        }
-        return;
+    case Stage::Forward: break;
     }
+    if ((asking && now - askedAt >= kFarEndDeadlineMs) ||
+        (farEnd && !farEnd->Connected() && now - openedAt >= kFarEndDeadlineMs)) {
+        FarEndTimedOut();
+        return true;
+    }
+    if (stage == Stage::Forward && headAt != 0 && now - headAt >= kRequestDeadlineMs) {
+        ++context.closes.requestLate;
+        Close();
+        return true;
+    }
+    if (now - lastActivity >= state->limits.idleTimeoutMs) {
+        ++context.closes.idle;
+        Close();
+        return true;
+    }
+    if (now - lastActivity >= kQuietAfterMs && !quiet) {
+        // Quiet for a while: the read buffers go back to the pool, once.
+        quiet = true;
+        client.Quieten();
+        if (farEnd) farEnd->Quieten();
+        return true;
+    }
+    return false;
 }

@@ -20,8 +20,9 @@ public:
 
     // Serves an accepted socket, readied for the loop.
     void Start(AttachedSocket accepted);
-    // Acts on the deadlines that have passed: called now and then by the server.
-    void CheckDeadlines(DWORD now);
+    // Acts on the deadlines that have passed: called now and then by the server. True when
+    // that took work (closing, giving buffers back), which the server spreads out.
+    bool CheckDeadlines(DWORD now);
     // Ends both sides at once.
     void Close();
 
@@ -61,6 +62,7 @@ private:
     void ClientEnded();
     void FarEndEnded(FarEnd::Read how);
     void DropFarEnd();
+    void MarkActive();
     void Record(const http::RequestHead& head, const http::ProxyRequest& request);
 
     // Our own words to the client, after anything being written; closing after them.
@@ -102,6 +104,7 @@ private:
     DWORD openedAt = 0;       // far end opening
     DWORD closingAt = 0;
     DWORD lastActivity = 0;   // bytes moved either way
+    bool quiet = false;       // the read buffers have been given back since
     DWORD askedAt = 0;        // the far end was sent something and has not answered yet
     bool asking = false;
     DWORD headAt = 0;         // a further request head began to arrive (0: none)

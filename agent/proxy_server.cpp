@@ -11,6 +11,8 @@ namespace {
 constexpr DWORD kTickMs = 500;
 // Counts of refused and timed-out connections go to the log at most this often.
 constexpr DWORD kReportMs = 10000;
+// Connections closed or quietened in one slice of the deadline check.
+constexpr int kWorkPerTick = 64;
 }  // namespace
 
 ProxyServer::ProxyServer(AgentLog& log, TrafficCounter& traffic, UrlRecordQueue& urls, WorkerPool& crypto,
@@ -73,12 +75,16 @@ void ProxyServer::OnAccepted(AttachedSocket socket) {
 
 DWORD ProxyServer::OnTick(DWORD now) {
     if (stopping) return INFINITE;
-    for (ClientConnection* connection = context.connections.First(); connection;) {
+    // A burst of deadlines is worked off a slice at a time, with the connections' own
+    // events in between, so that a flood of stalled clients holds up nobody else.
+    int work = kWorkPerTick;
+    for (ClientConnection* connection = context.connections.First(); connection && work > 0;) {
         ClientConnection* next = connection->next;  // the check may close it
-        connection->CheckDeadlines(now);
+        if (connection->CheckDeadlines(now)) --work;
         connection = next;
     }
     DWORD wait = dialer ? dialer->Expire(now) : INFINITE;
+    if (work == 0) return 0;
     if (now - lastReport >= kReportMs) {
         lastReport = now;
         ReportCloses();

@@ -152,13 +152,31 @@ TEST(Pipeline, EndsWhenDroppedMidStream) {
     const std::vector<uint8_t> block(1024 * 1024, 5);
     Socket ours, theirs;
     ConnectedPair(ours, theirs);
+    // The sender waits for room a short while at a time: a blocking send under Wine need not
+    // wake when the other end goes.
+    u_long nonBlocking = 1;
+    ioctlsocket(theirs.Get(), FIONBIO, &nonBlocking);
+    std::atomic<bool> stop{false};
     std::thread sender([&] {
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < 64 && !stop; ++i) {
             std::vector<uint8_t> sealed;
             sealer.Seal(block.data(), block.size(), sealed);
-            if (!SendAll(theirs.Get(), sealed.data(), sealed.size())) break;
+            for (size_t at = 0; at < sealed.size() && !stop;) {
+                const int sent = send(theirs.Get(), reinterpret_cast<const char*>(&sealed[at]),
+                                      static_cast<int>(sealed.size() - at), 0);
+                if (sent > 0) {
+                    at += static_cast<size_t>(sent);
+                } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+                    fd_set writable;
+                    FD_ZERO(&writable);
+                    FD_SET(theirs.Get(), &writable);
+                    timeval wait{0, 100000};
+                    select(0, nullptr, &writable, nullptr, &wait);
+                } else {
+                    return;
+                }
+            }
         }
-        theirs.Close();
     });
     WorkerPool pool(2);
     ss::StreamOpener opener(spec, key);
@@ -170,5 +188,6 @@ TEST(Pipeline, EndsWhenDroppedMidStream) {
     ASSERT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(ended.get(), DownloadPipeline::Next::Data);
     thread.Finish();
+    stop = true;
     sender.join();
 }

@@ -472,11 +472,14 @@ class AgentTest(unittest.TestCase):
             except OSError:
                 pass
         threading.Thread(target=dripping, daemon=True).start()
+        # Every stalled client has been taken on once the greeted ones have their answer.
+        for s, _ in stalled[2::4]:
+            self.assertEqual(h.recv_exactly(s, 2), b"\x05\x00")
 
         started = time.time()
         code, body, info = h.curl("-x", "http://" + self.proxy, self.origin_url("/file/1000"), timeout=10)
         self.assertEqual((code, body), (0, h.payload_bytes(1000)), info)
-        self.assertLess(time.time() - started, 5, "a new client waits behind stalled ones")
+        self.assertLess(time.time() - started, 3, "a new client waits behind stalled ones")
 
         selector = selectors.DefaultSelector()
         for s, opened in stalled + [(drip, drip_opened)]:
@@ -490,14 +493,14 @@ class AgentTest(unittest.TestCase):
                     data = key.fileobj.recv(4096)
                 except OSError:
                     data = b""
-                if data and data != b"\x05\x00":
+                if data:
                     self.fail("a stalled client got %r" % data)
                 if not data:
                     lifetimes.append((time.time() - key.data, key.fileobj is drip))
                     selector.unregister(key.fileobj)
         self.assertEqual(len(lifetimes), len(stalled) + 1, "stalled clients left open")
         self.assertGreater(min(t for t, _ in lifetimes), 9, "closed before the deadline")
-        self.assertLess(max(t for t, _ in lifetimes), 14)
+        self.assertLess(max(t for t, _ in lifetimes), 15, "closed long after the deadline")
         fetcher.join(60)
         code, body, info = download["result"]
         self.assertEqual(code, 0, info)
@@ -588,12 +591,13 @@ class AgentTest(unittest.TestCase):
             for i in range(6):
                 busy.sendall(b"b")
                 self.assertEqual(h.recv_exactly(busy, 1), b"b", "a tunnel in use was closed")
+                last = time.time()
                 time.sleep(0.8)
             self.assertIsNotNone(h.seconds_until_closed(quiet, 1), "an idle tunnel stays open")
             quiet.close()
-            closed = h.seconds_until_closed(busy, 6)
-            self.assertIsNotNone(closed)
-            self.assertTrue(1.5 < closed < 4, closed)
+            self.assertIsNotNone(h.seconds_until_closed(busy, 6))
+            quiet_for = time.time() - last
+            self.assertTrue(1.9 < quiet_for < 4, "closed after %.1f s of quiet" % quiet_for)
             busy.close()
 
 

@@ -6,7 +6,9 @@ the same local servers:
   - bulk: a download through SOCKS5 with curl (median MB/s of the runs, the two clients in turn);
   - small requests: 1 KiB over a fresh SOCKS5 connection each (median ms of each round);
   - memory: resident memory with 1,000 and 10,000 open idle tunnels (each has carried a
-    few bytes both ways), against the same client idle.
+    few bytes both ways), against the same client idle. A tunnel takes two sockets in the
+    client, in ss-server and (under Wine) in the wineserver, so a count beyond what the open
+    file limit allows (about half of it) is lowered to that, and said so.
 Everything stays on 127.0.0.1 (ports 18490-18495). The agent runs in a Wine prefix of its own
 (made on the first run), whose server is started here with room for the sockets.
 
@@ -118,7 +120,7 @@ def wait_listening(port, timeout=10):
 
 
 def download(proxy_port):
-    result = subprocess.run(["/usr/bin/curl", "-sS", "--noproxy", "", "--socks5", "127.0.0.1:%d" % proxy_port,
+    result = subprocess.run(["/usr/bin/curl", "-sS", "--max-time", "300", "--noproxy", "", "--socks5", "127.0.0.1:%d" % proxy_port,
                              "-o", "/dev/null", "-w", "%{speed_download}", "http://127.0.0.1:%d/big" % ORIGIN],
                             stdout=subprocess.PIPE, check=True, env={"PATH": "/usr/bin:/bin"})
     return float(result.stdout) / 1e6
@@ -283,6 +285,10 @@ def main():
     counts = [int(x) for x in args.idle.split(",") if x]
     files = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
+    most = (files - 500) // 2
+    if any(count > most for count in counts):
+        print("note: at most %d open files per process here, so at most %d tunnels are measured" % (files, most))
+        counts = sorted(set(min(count, most) for count in counts))
 
     work = tempfile.mkdtemp(prefix="agent-bench-")
     processes = []
@@ -314,6 +320,8 @@ def main():
         processes.append(ss_local)
         wait_listening(SS_SERVER)
         wait_listening(SS_LOCAL)
+        if any(p.poll() is not None for p in processes):
+            raise RuntimeError("ss-server or ss-local ended at once: are ports %d-%d taken?" % (ORIGIN, ECHO))
 
         # A server of its own, started with the room for sockets set above.
         subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "start", "--prefix", prefix], check=True)
