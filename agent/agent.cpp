@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "agent/server_line.h"
+#include "link/server_line.h"
 
 namespace {
 
@@ -73,6 +73,10 @@ int Agent::Run() {
         return 1;
     }
     log.Write("link connected on port " + std::to_string(profile.linkPort));
+    // The client started us with a one-time token: it is our proof on this link.
+    char token[128] = {};
+    const DWORD tokenLength = GetEnvironmentVariableA(link::kAgentTokenVariable, token, sizeof token);
+    if (tokenLength > 0 && tokenLength < sizeof token) link.Send(link::BuildHelloReport(token));
     reporter = std::thread([this] { ReportLoop(); });
 
     std::string payload;
@@ -80,10 +84,8 @@ int Agent::Run() {
         const LinkClient::Event event = link.Receive(payload);
         if (event == LinkClient::Event::Frame) {
             Handle(payload);
-        } else if (event == LinkClient::Event::Oversized) {
-            log.Write("link frame over 1 MiB skipped");
         } else if (event == LinkClient::Event::Broken) {
-            log.Write("link frame with a length below 1, link closed");
+            log.Write("link frame with a length below 1 or over 1 MiB, link closed");
             break;
         } else {
             log.Write("link closed");

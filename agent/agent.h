@@ -7,7 +7,7 @@
 
 #include "agent/agent_log.h"
 #include "agent/link_client.h"
-#include "agent/link_packs.h"
+#include "link/link_packs.h"
 #include "agent/proxy_server.h"
 #include "agent/url_records.h"
 #include "agent/worker_pool.h"

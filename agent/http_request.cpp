@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "agent/server_line.h"
+#include "link/server_line.h"
 
 namespace http {
 namespace {

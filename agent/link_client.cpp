@@ -17,7 +17,6 @@ LinkClient::Event LinkClient::Receive(std::string& payload) {
     while (true) {
         switch (reader.Next(payload)) {
         case link::FrameReader::Event::Frame: return Event::Frame;
-        case link::FrameReader::Event::Oversized: return Event::Oversized;
         case link::FrameReader::Event::Broken: return Event::Broken;
         case link::FrameReader::Event::None: break;
         }

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "agent/link_frame.h"
+#include "link/link_frame.h"
 #include "agent/socket.h"
 
 // Our end of the agent link: a loopback connection to the client's port.
@@ -14,7 +14,7 @@ public:
     // One frame, whole, in one send; safe from any thread.
     bool Send(const std::string& payload);
 
-    enum class Event { Frame, Oversized, Broken, Closed };
+    enum class Event { Frame, Broken, Closed };
     // Blocks until the next frame or the end of the link.
     Event Receive(std::string& payload);
 

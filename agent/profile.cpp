@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "agent/net_address.h"
-#include "agent/server_line.h"
+#include "link/server_line.h"
 
 namespace {
 

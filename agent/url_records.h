@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "agent/link_packs.h"
+#include "link/link_packs.h"
 
 // Bytes carried through the server since the last report: what the client counts against
 // the account. Direct connections are not counted.

@@ -32,11 +32,12 @@ bool ChangePasswordManager::OnTaskSucceeded(XTask* base) {
         return true;
     }
     JsonValue answer;
-    if (!ReadJsonObject(CutTrailer(task->response), answer)) {
+    int32_t status = 0;
+    if (!ReadJsonObject(CutTrailer(task->response), answer) || !answer["status"].GetInt32(status)) {
         // Said plainly, so the window waiting for the result is not left waiting.
         StoreFailure(dataStore, ErrorKindChangePassword, kUnreadableAnswerText);
         Post(WM_CHANGE_PASSWORD_RESULT, 0, 0);
-    } else if (answer["status"].AsInt32() == 0) {
+    } else if (status == 0) {
         StoreFailure(dataStore, ErrorKindChangePassword, DecodeEscapes(answer["errorcode"].AsText()));
         Post(WM_CHANGE_PASSWORD_RESULT, 0, 0);
     } else {

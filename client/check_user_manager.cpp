@@ -37,13 +37,14 @@ bool CheckUserManager::OnTaskSucceeded(XTask* base) {
         return true;
     }
     JsonValue answer;
+    int32_t status = 0;
+    int32_t interval = 0;
     if (!PassesAnswerGate(task->response)) {
         // Not an answer: nothing to report.
-    } else if (!ReadJsonObject(task->response, answer)) {
+    } else if (!ReadJsonObject(task->response, answer) || !answer["status"].GetInt32(status) ||
+               !answer["checkinterval"].GetInt32(interval)) {
         Post(WM_CHECK_USER_RESULT, 0, 0);
     } else {
-        const int32_t status = answer["status"].AsInt32();
-        const int32_t interval = answer["checkinterval"].AsInt32();
         const int64_t available = answer["availabletraffic"].AsInt64();
         const bool usable = status != kRefused && status != kDowngraded && status != kStopped;
         Post(WM_CHECK_USER_RESULT, usable ? 1 : 0, interval);

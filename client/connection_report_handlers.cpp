@@ -12,10 +12,9 @@ namespace {
 // The disconnect and traffic answers carry a status and a text that change nothing.
 void ReadIgnoredAnswer(const std::string& response) {
     JsonValue answer;
-    if (ReadJsonObject(CutTrailer(response), answer)) {
-        (void)answer["status"].AsInt32();
+    int32_t status = 0;
+    if (ReadJsonObject(CutTrailer(response), answer) && answer["status"].GetInt32(status))
         (void)answer["errorcode"].AsText();
-    }
 }
 
 }  // namespace
@@ -33,13 +32,15 @@ void NotifyConnectManager::Start(const std::string& account, const std::string& 
 bool NotifyConnectManager::OnTaskSucceeded(XTask* base) {
     auto* task = static_cast<webTask*>(base);
     JsonValue answer;
-    if (!ReadJsonObject(CutTrailer(task->response), answer)) {
+    int32_t status = 0;
+    int32_t accountingId = 0;
+    int32_t interval = 0;
+    if (!ReadJsonObject(CutTrailer(task->response), answer) || !answer["status"].GetInt32(status) ||
+        !answer["radacctid"].GetInt32(accountingId) || !answer["uploadinterval"].GetInt32(interval)) {
         Post(WM_CHECK_FAILED, 0, 0);
         return true;
     }
-    if (answer["status"].AsInt32() == 0) return true;
-    const int32_t accountingId = answer["radacctid"].AsInt32();
-    const int32_t interval = answer["uploadinterval"].AsInt32();
+    if (status == 0) return true;
     dataStore->SetConnectionAccounting(std::to_string(accountingId), interval);
     Post(WM_SET_UPLOAD_TIMER, 1, interval);
     return true;

@@ -31,20 +31,28 @@ bool ForgetPasswordManager::OnTaskSucceeded(XTask* base) {
         return true;
     }
     JsonValue answer;
-    if (!ReadJsonObject(CutTrailer(task->response), answer)) {
+    int32_t status = 0;
+    if (!ReadJsonObject(CutTrailer(task->response), answer) || !answer["status"].GetInt32(status)) {
         StoreFailure(dataStore, ErrorKindForgetPassword, kRecoveryFailedText);
         Post(WM_FORGET_PASSWORD_RESULT, 0, 0);
-    } else if (answer["status"].AsInt32() == 0) {
+    } else if (status == 0) {
         StoreFailure(dataStore, ErrorKindForgetPassword, DecodeEscapes(answer["errorcode"].AsText()));
         Post(WM_FORGET_PASSWORD_RESULT, 0, 0);
     } else {
-        const std::string account = answer["userid"].AsText();
-        const std::string password = answer["pwd"].AsText();
-        User user = dataStore->GetUser();
-        if (!user.GetPassword().empty() && !user.GetUserName().empty()) {
-            user.SetUserName(DecryptResponseValue(account));
-            user.SetPassword(DecryptResponseValue(password));
-            dataStore->SetUser(user);
+        const std::string account = DecryptResponseValue(answer["userid"].AsText());
+        const std::string password = DecryptResponseValue(answer["pwd"].AsText());
+        // In place, under the user's lock: a change made meanwhile (a refresh, a check)
+        // is not overwritten by an older copy.
+        bool recovered = false;
+        dataStore->WithUser([&](User& user) {
+            if (user.GetPassword().empty() || user.GetUserName().empty()) return;
+            user.SetUserName(account);
+            user.SetPassword(password);
+            user.SetValid(true);
+            user.SetUpdated(true);
+            recovered = true;
+        });
+        if (recovered) {
             Post(WM_USER_UPDATED, 0, 0);
             Post(WM_FORGET_PASSWORD_RESULT, 1, 0);
         } else {

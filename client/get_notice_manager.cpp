@@ -19,10 +19,13 @@ void GetNoticeManager::Start(const std::string& version) {
 bool GetNoticeManager::OnTaskSucceeded(XTask* base) {
     auto* task = static_cast<webTask*>(base);
     JsonValue answer;
-    if (!PassesAnswerGate(task->response) || !ReadJsonObject(task->response, answer)) return true;
+    int32_t popup = 0;
+    if (!PassesAnswerGate(task->response) || !ReadJsonObject(task->response, answer) ||
+        !answer["ispop"].GetInt32(popup))
+        return true;
     Notice notice;
     notice.SetEndDateTime(answer["enddatetime"].AsText());
-    notice.SetPopup(notice.GetEndDateTime().empty() ? 0 : answer["ispop"].AsInt32());
+    notice.SetPopup(notice.GetEndDateTime().empty() ? 0 : popup);
     notice.SetContent(DecodeEscapes(answer["con"].AsText()));
     dataStore->SetNotice(notice);
     Post(WM_NOTICE_UPDATED, 0, 0);

@@ -120,7 +120,12 @@ int64_t JsonValue::AsInt64() const {
     return 0;
 }
 
-int32_t JsonValue::AsInt32() const { return static_cast<int32_t>(AsInt64()); }
+bool JsonValue::GetInt32(int32_t& value) const {
+    const int64_t wide = AsInt64();
+    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max()) return false;
+    value = static_cast<int32_t>(wide);
+    return true;
+}
 
 double JsonValue::AsNumber() const {
     if (node_ == nullptr || !node_->is_number()) return 0.0;

@@ -30,10 +30,12 @@ public:
 
     // A JSON string; empty for anything else.
     std::string AsText() const;
-    // A JSON number truncated toward zero (a fraction is dropped); 0 for anything else.
-    // The 32-bit reading keeps the low 32 bits of the 64-bit one.
+    // A JSON number truncated toward zero (a fraction is dropped; beyond 64 bits it is
+    // held at the edge); 0 for anything else.
     int64_t AsInt64() const;
-    int32_t AsInt32() const;
+    // The same into 32 bits: false, `value` untouched, when the number lies outside them.
+    // The service's 32-bit fields never do; one that does makes the answer malformed.
+    bool GetInt32(int32_t& value) const;
     double AsNumber() const;
     // A JSON true; false for anything else.
     bool AsBool() const;

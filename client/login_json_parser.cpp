@@ -8,12 +8,23 @@ const char* const kUnreadableAnswerText = "解析失敗，請聯系客服";
 
 namespace {
 
-void ReadUser(const JsonValue& info, User& user) {
+// The 32-bit numbers of an accepted answer, read before anything of it is stored: one
+// outside 32 bits makes the whole answer unreadable.
+struct UserNumbers {
+    int32_t enabled = 0;
+    int32_t versionEvaluation = 0;
+};
+
+bool ReadUserNumbers(const JsonValue& info, UserNumbers& numbers) {
+    return info["enableuser"].GetInt32(numbers.enabled) && info["version_evaluation"].GetInt32(numbers.versionEvaluation);
+}
+
+void ReadUser(const JsonValue& info, const UserNumbers& numbers, User& user) {
     user.SetUserName(DecryptResponseValue(info["userid"].AsText()));
     user.SetPassword(DecryptResponseValue(info["password"].AsText()));
     user.SetPlanId(info["srvid"].AsText());
     user.SetPlanName(DecodeEscapes(info["srvname"].AsText()));
-    user.SetEnabled(info["enableuser"].AsInt32());
+    user.SetEnabled(numbers.enabled);
     user.SetStartTime(info["startime"].AsText());
     user.SetExpiration(info["expiration"].AsText());
     user.SetLimitExpiration(info["limitexpiration"].AsText());
@@ -21,7 +32,7 @@ void ReadUser(const JsonValue& info, User& user) {
     user.SetDns(info["dns"].AsText());
     user.SetDownLimit(info["downlimit"].AsText());
     user.SetAvailable(info["availabletraffic"].AsInt64());
-    user.SetVersionEvaluation(info["version_evaluation"].AsInt32());
+    user.SetVersionEvaluation(numbers.versionEvaluation);
     user.SetVip(info["isvip"].AsText() == "1" ? 1 : 0);
 }
 
@@ -83,19 +94,22 @@ bool LoginJsonParser::Parse(const std::string& answer, User* user, std::vector<S
     error->SetKind(ErrorKindLogin);
     try {
         JsonValue root;
-        if (!ReadJsonObject(answer, root)) {
+        int32_t status = 0;
+        UserNumbers numbers;
+        if (!ReadJsonObject(answer, root) || !root["status"].GetInt32(status) ||
+            (status != 0 && !ReadUserNumbers(root["info"], numbers))) {
             error->SetCode(0);
             error->SetMessage(kUnreadableAnswerText);
             error->SetSuccess(false);
             return false;
         }
-        if (root["status"].AsInt32() == 0) {
+        if (status == 0) {
             error->SetCode(0);
             error->SetMessage(DecodeEscapes(root["errorcode"].AsText()));
             error->SetSuccess(false);
             return false;
         }
-        ReadUser(root["info"], *user);
+        ReadUser(root["info"], numbers, *user);
         const JsonValue list = root["servergroup"];
         for (size_t i = 0; i < list.Size(); ++i) {
             ServerGroupA group;

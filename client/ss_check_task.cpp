@@ -1,16 +1,14 @@
 #include "client/ss_check_task.h"
 
 #include "foundation/http_agent.h"
+#include "foundation/unique_handle.h"
 #include "model/configure.h"
 
 std::atomic<int> ProbeState::alive{0};
 
 ProbeState::ProbeState() : event(CreateEventW(nullptr, FALSE, FALSE, nullptr)) { ++alive; }
 
-ProbeState::~ProbeState() {
-    if (event != nullptr) CloseHandle(event);
-    --alive;
-}
+ProbeState::~ProbeState() { --alive; }
 
 namespace {
 
@@ -20,38 +18,32 @@ DWORD WINAPI ProbeThread(void* argument) {
     try {
         HttpAgent agent;
         std::string page;
-        state->result = agent.DownloadToString(state->url, page) ? 1 : 0;
-        SetEvent(state->event);
+        state->result = agent.DownloadToString(state->url, page, &state->abandoned) ? 1 : 0;
+        SetEvent(state->event.Get());
     } catch (...) {
     }
     return 0;
 }
-
-struct ThreadHandle {
-    HANDLE handle;
-    ~ThreadHandle() {
-        if (handle != nullptr) CloseHandle(handle);
-    }
-};
 
 }  // namespace
 
 SsCheckTask::SsCheckTask() : probe(std::make_shared<ProbeState>()) {}
 
 bool SsCheckTask::Run() {
-    if (probe->event == nullptr) return false;
+    if (!probe->event) return false;
     probe->url = Configure::GetInstance()->GetVpnConfig()->GetProbeUrl();
     probe->result = 0;
-    ResetEvent(probe->event);
+    ResetEvent(probe->event.Get());
 
     auto* shared = new std::shared_ptr<ProbeState>(probe);
-    ThreadHandle thread{CreateThread(nullptr, 0, &ProbeThread, shared, 0, nullptr)};
-    if (thread.handle == nullptr) {
+    const UniqueKernelHandle thread(CreateThread(nullptr, 0, &ProbeThread, shared, 0, nullptr));
+    if (!thread) {
         delete shared;
         return false;
     }
-    if (WaitForSingleObject(probe->event, waitMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(probe->event.Get(), waitMs) != WAIT_OBJECT_0) {
         OutputDebugStringA("WAIT_TIMEOUT");
+        probe->abandoned = true;
         return false;
     }
     return probe->result != 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/web_task.h"
+#include "foundation/unique_handle.h"
 
 // What the connectivity probe's thread shares with its task. Both hold it, and the last
 // of them to let go frees it, so a probe that answers after the task gave up writes into
@@ -18,8 +19,9 @@ struct ProbeState {
     ProbeState& operator=(const ProbeState&) = delete;
 
     std::string url;
-    std::atomic<int32_t> result{0};  // non-zero: the page was fetched
-    HANDLE event;                    // auto-reset, set when the probe ends
+    std::atomic<int32_t> result{0};     // non-zero: the page was fetched
+    std::atomic<bool> abandoned{false};  // the check stopped waiting: stop reading
+    UniqueKernelHandle event;           // auto-reset, set when the probe ends
 
     // Probe states alive in the process.
     static std::atomic<int> alive;

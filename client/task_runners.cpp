@@ -1,5 +1,7 @@
 #include "client/task_runners.h"
 
+#include <mutex>
+
 #include "foundation/task_runner.h"
 
 TaskRunner* TaskRunnerManager::runners[TaskRunnerManager::kRunnerCount] = {};
@@ -20,7 +22,16 @@ HANDLE StoppingEvent() {
     return event;
 }
 
-void PostTo(int index, XTask* task) {
+// Guards the table: a post reads its entry and hands the task over while no entry can be
+// taken out; the destruction takes each runner out under it and deletes it outside it (a
+// runner's last task may still post).
+std::mutex& TableLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Caller holds TableLock.
+void PostLocked(int index, XTask* task) {
     TaskRunner* runner = TaskRunnerManager::runners[index];
     if (runner == nullptr) {
         delete task;
@@ -29,19 +40,31 @@ void PostTo(int index, XTask* task) {
     runner->PostTask(task);
 }
 
+void PostTo(int index, XTask* task) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    PostLocked(index, task);
+}
+
 }  // namespace
 
 void CreateTaskRunners() {
     ResetEvent(StoppingEvent());
-    for (int i = 0; i < TaskRunnerManager::kRunnerCount; ++i)
-        TaskRunnerManager::runners[i] = new TaskRunner(kRunnerNames[i]);
+    for (int i = 0; i < TaskRunnerManager::kRunnerCount; ++i) {
+        auto* runner = new TaskRunner(kRunnerNames[i]);
+        std::lock_guard<std::mutex> guard(TableLock());
+        TaskRunnerManager::runners[i] = runner;
+    }
 }
 
 void DestroyTaskRunners() {
     SetEvent(StoppingEvent());
     for (int i = 0; i < TaskRunnerManager::kRunnerCount; ++i) {
-        TaskRunner* runner = TaskRunnerManager::runners[i];
-        TaskRunnerManager::runners[i] = nullptr;
+        TaskRunner* runner;
+        {
+            std::lock_guard<std::mutex> guard(TableLock());
+            runner = TaskRunnerManager::runners[i];
+            TaskRunnerManager::runners[i] = nullptr;
+        }
         try {
             delete runner;
         } catch (...) {
@@ -58,6 +81,7 @@ void PostTaskToWebRunner(XTask* task) { PostTo(TaskRunnerManager::kWebRunner, ta
 void PostTaskToCacheRunner(XTask* task) { PostTo(TaskRunnerManager::kCacheRunner, task); }
 
 void PostTaskToPool(XTask* task) {
+    std::lock_guard<std::mutex> guard(TableLock());
     for (int i = TaskRunnerManager::kFirstPoolRunner; i <= TaskRunnerManager::kLastPoolRunner; ++i) {
         TaskRunner* runner = TaskRunnerManager::runners[i];
         if (runner != nullptr && !runner->IsBusy()) {
@@ -65,9 +89,10 @@ void PostTaskToPool(XTask* task) {
             return;
         }
     }
-    // Read without a lock, like the busy flags: a race only sends two tasks to one runner.
+    // Moved without a lock of its own, like the busy flags read: a race only sends two
+    // tasks to one runner.
     const int index = TaskRunnerManager::poolCursor.load();
     TaskRunnerManager::poolCursor.store(
         index >= TaskRunnerManager::kLastPoolRunner ? TaskRunnerManager::kFirstPoolRunner : index + 1);
-    PostTo(index, task);
+    PostLocked(index, task);
 }

@@ -39,15 +39,28 @@ function(vexa_add_service_fixture)
   set_tests_properties(${F_NAME}.stop PROPERTIES FIXTURES_CLEANUP ${F_NAME})
 endfunction()
 
-#   vexa_add_gtest(NAME name SOURCES ... [LIBS ...] [FIXTURES ...] [USER_STATE] [TIMEOUT s]
+#   vexa_add_gtest(NAME name SOURCES ... [LIBS ...] [FIXTURES ...] [USER_STATE] [X87] [TIMEOUT s]
 #                  [ENVIRONMENT VAR=value...])
 # USER_STATE: the tests change per-user state of the prefix and take its lock.
+# X87: float arithmetic on the x87 unit (-mfpmath=387), as the shipping 32-bit build does
+#   it, on the 64-bit build that runs here; the sources (tests and the product sources
+#   they test) are compiled again for it, and its tests are named "x87.*". Only win64.
 # ENVIRONMENT: variables the test programs run with (the window tests' DISPLAY).
 function(vexa_add_gtest)
-  cmake_parse_arguments(T "USER_STATE" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "USER_STATE;X87" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
+  if(T_X87 AND NOT VEXA_ARCH STREQUAL "win64")
+    return()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE vexa_product_options ${T_LIBS} deps::gtest_main)
-  target_precompile_headers(${T_NAME} REUSE_FROM vexa_pch)
+  set(prefix "")
+  if(T_X87)
+    # The shared precompiled header was made for SSE arithmetic.
+    target_compile_options(${T_NAME} PRIVATE -mfpmath=387)
+    set(prefix "x87.")
+  else()
+    target_precompile_headers(${T_NAME} REUSE_FROM vexa_pch)
+  endif()
   if(NOT VEXA_RUN_TESTS)
     return()
   endif()
@@ -58,7 +71,8 @@ function(vexa_add_gtest)
   if(T_USER_STATE)
     list(APPEND props RESOURCE_LOCK ${VEXA_USER_STATE_LOCK})
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_LIST ${T_NAME}_TESTS PROPERTIES ${props})
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${prefix}" TEST_LIST ${T_NAME}_TESTS
+    PROPERTIES ${props})
   # A list does not survive the discovery script's arguments: the fixtures are set by an
   # include file of our own that CTest reads after the discovered tests.
   set(fixtures_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_fixtures.cmake)

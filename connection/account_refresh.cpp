@@ -16,18 +16,26 @@ std::string BuildRefreshUrl(const std::string& userName, const std::string& pass
 
 RefreshOutcome ApplyRefreshAnswer(IDataStore* store, const std::string& answer) {
     JsonValue root;
-    if (!ReadJsonObject(CutTrailer(answer), root)) return RefreshOutcome::Unreadable;
-    if (static_cast<int32_t>(root["status"].AsNumber()) == 0) return RefreshOutcome::Refused;
+    int32_t status = 0;
+    if (!ReadJsonObject(CutTrailer(answer), root) || !root["status"].GetInt32(status)) return RefreshOutcome::Unreadable;
+    if (status == 0) return RefreshOutcome::Refused;
     const JsonValue info = root["info"];
-    User user = store->GetUser();
-    user.SetPlanId(info["srvid"].AsText());
-    user.SetPlanName(DecodeEscapes(info["srvname"].AsText()));
-    user.SetExpiration(info["expiration"].AsText());
-    user.SetLimitExpiration(info["limitexpiration"].AsText());
-    user.SetDownLimit(info["downlimit"].AsText());
-    user.SetAvailable(info["availabletraffic"].AsInt64());
-    user.SetVip(info["isvip"].AsText() == "1" ? 1 : 0);
-    store->SetUser(user);
+    // Changed and stored back under the user's lock, as one step: a change made in
+    // between (a recovered account) is neither lost nor written back stale.
+    store->WithUser([&](User& user) {
+        User changed = user;
+        changed.SetPlanId(info["srvid"].AsText());
+        changed.SetPlanName(DecodeEscapes(info["srvname"].AsText()));
+        changed.SetExpiration(info["expiration"].AsText());
+        changed.SetLimitExpiration(info["limitexpiration"].AsText());
+        changed.SetDownLimit(info["downlimit"].AsText());
+        changed.SetAvailable(info["availabletraffic"].AsInt64());
+        changed.SetVip(info["isvip"].AsText() == "1" ? 1 : 0);
+        user.CopyFrom(&changed);
+        user.SetValid(true);
+        user.SetUpdated(true);
+        user.UpdateExpired();
+    });
     return RefreshOutcome::Applied;
 }
 

@@ -5,18 +5,12 @@
 #include <vector>
 
 #include "foundation/ansi_text.h"
+#include "foundation/unique_handle.h"
 #include "model/agent_conf.h"
 #include "model/configure.h"
 #include "model/path_store.h"
 
 namespace {
-
-struct FileHandle {
-    HANDLE handle;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
 
 HRSRC FindFileResource(HMODULE module, int id) { return FindResourceW(module, MAKEINTRESOURCEW(id), L"FILE"); }
 
@@ -24,14 +18,15 @@ HRSRC FindFileResource(HMODULE module, int id) { return FindResourceW(module, MA
 
 // True when the file at path holds exactly these bytes.
 bool FileHolds(const std::string& path, const void* bytes, DWORD size) {
-    FileHandle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    const UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     LARGE_INTEGER existing{};
-    if (!GetFileSizeEx(file.handle, &existing) || existing.QuadPart != size) return false;
+    if (!GetFileSizeEx(file.Get(), &existing) || existing.QuadPart != size) return false;
     std::vector<char> content(size);
     DWORD read = 0;
-    if (!ReadFile(file.handle, content.data(), size, &read, nullptr) || read != size) return false;
+    if (!ReadFile(file.Get(), content.data(), size, &read, nullptr) || read != size) return false;
     return std::memcmp(content.data(), bytes, size) == 0;
 }
 
@@ -45,11 +40,11 @@ bool WriteResourceToFile(HMODULE module, HRSRC resource, const std::string& path
     // A file that already holds the resource is left alone: rewriting the agent program
     // while an agent starts from it could break that start.
     if (FileHolds(path, bytes, size)) return true;
-    FileHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.handle != INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle file(
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
         DWORD written = 0;
-        WriteFile(file.handle, bytes, size, &written, nullptr);
+        WriteFile(file.Get(), bytes, size, &written, nullptr);
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include "client/messages.h"
 #include "client/task_manager.h"
 #include "connection/agent_files.h"
-#include "connection/xvor_pipe_protocol.h"
+#include "link/link_packs.h"
 #include "connection/check_user_state.h"
 #include "model/configure.h"
 #include "model/data_store.h"
@@ -19,7 +19,7 @@ ProxyManager::ProxyManager(IDataStore* store, TaskManager* manager)
       localPort(Configure::GetInstance()->GetVpnConfig()->GetLocalPort()),
       tasks(manager),
       pipeServer(store->GetPathStore()) {
-    pipeServer.SetListeners(this, nullptr);
+    pipeServer.SetEvents(this);
     sysProxy.Disable();
 }
 
@@ -28,7 +28,7 @@ ProxyManager::~ProxyManager() {
     pipeServer.Stop();
 }
 
-void ProxyManager::SetReportListener(IAgentReportListener* listener) { pipeServer.SetListeners(this, listener); }
+void ProxyManager::SetReportListener(IAgentReportListener* listener) { reportListener = listener; }
 
 bool ProxyManager::WriteResourceToFile(HMODULE module, HRSRC resource, const std::string& path) {
     return ::WriteResourceToFile(module, resource, path);
@@ -74,7 +74,7 @@ void ProxyManager::Connect(SServer server) {
 void ProxyManager::SendPacModeLocked(uint8_t mode) {
     if (mode == lastSentPacMode) return;
     lastSentPacMode = mode;
-    pipeServer.Send(XVorPipeProtocol::BuildPacModePack(mode != 0));
+    pipeServer.Send(link::BuildPacModePack(mode != 0));
 }
 
 void ProxyManager::SendPacMode(uint8_t mode) {
@@ -103,12 +103,14 @@ void ProxyManager::SetConnectedState() {
 
 void ProxyManager::OnCheckPassed() {
     Guard guard(transitionLock);
+    if (state != Checking) return;
     SendPacModeLocked(pacMode);
     SetConnectedStateLocked();
 }
 
 void ProxyManager::OnCheckFailed() {
     Guard guard(transitionLock);
+    if (state != Checking && state != CheckFailed) return;
     SetCheckTimer(false);
     SendPacModeLocked(pacMode);
     sysProxy.Disable();
@@ -127,6 +129,7 @@ void ProxyManager::Stop() {
     SetCheckTimer(false);
     sysProxy.Disable();
     if (state != Idle) pipeServer.SendStop();
+    else pipeServer.ForgetServerConfig();
 }
 
 void ProxyManager::SetPacMode(uint8_t mode) {
@@ -135,4 +138,29 @@ void ProxyManager::SetPacMode(uint8_t mode) {
     pacMode = mode;
     lastSentPacMode = mode;
     if (state != Idle) pipeServer.SendPacMode(mode != 0);
+}
+
+void ProxyManager::OnAgentConnected() {
+    Guard guard(transitionLock);
+    pipeServer.ResendServerConfig();
+}
+
+void ProxyManager::OnAgentStatus(const std::string& status) {
+    Guard guard(transitionLock);
+    if (status == "running") {
+        SServer server;
+        if (!pipeServer.GetConfigInForce(server)) return;
+        if (server.GetCheckConn() == "1") BeginConnectionCheck();
+        else SetConnectedState();
+    } else if (status == "stopping") {
+        Reset();
+    }
+}
+
+void ProxyManager::OnAgentTraffic(int64_t sent, int64_t received) {
+    if (IAgentReportListener* listener = reportListener) listener->OnTraffic(sent, received);
+}
+
+void ProxyManager::OnAgentUrlRecord(std::unique_ptr<XUrlRecord> record) {
+    if (IAgentReportListener* listener = reportListener) listener->ReportUrlRecord(std::move(record));
 }

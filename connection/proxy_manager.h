@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/task_starter.h"
-#include "connection/agent_listeners.h"
+#include "connection/agent_link_events.h"
 #include "connection/proxy_state.h"
 #include "connection/sys_proxy_setting.h"
 #include "connection/xvor_pipe_server.h"
@@ -21,8 +21,9 @@ class TaskManager;
 // The connection state machine: switches the system proxy, hands the server to the agent,
 // follows the agent's reports and the connectivity check, keeps the routing mode in step
 // with the agent and posts every change of state. Transitions come from the user
-// interface, the link thread and the check's worker; each runs whole under one lock.
-class ProxyManager : public MessageSender, public DataUser, public TaskStarter, public IAgentStateListener {
+// interface, the link thread and the check's worker; each runs whole under one lock, and
+// so does every send of the server (a stop and a resend never cross).
+class ProxyManager : public MessageSender, public DataUser, public TaskStarter, public IAgentLinkEvents {
 public:
     // `tasks` is the manager that also starts the connectivity check.
     ProxyManager(IDataStore* store, TaskManager* tasks);
@@ -39,15 +40,24 @@ public:
     static bool WriteResourceToFile(HMODULE module, HRSRC resource, const std::string& path);
 
     void Connect(SServer server);
-    void BeginConnectionCheck() override;
-    void SetConnectedState() override;
-    void Reset() override;
+    void BeginConnectionCheck();
+    void SetConnectedState();
+    void Reset();
+    // The check's verdict counts only while it is awaited: a pass while Checking, a
+    // failure while Checking or CheckFailed.
     void OnCheckPassed();
     void OnCheckFailed();
     void Stop();
     void SetPacMode(uint8_t mode);
     void SendPacMode(uint8_t mode);
     std::string GetAgentConfPath();
+
+    // The link thread's reports. "running" counts only while a configuration is in
+    // force: after a stop nothing the agent says moves the state on.
+    void OnAgentConnected() override;
+    void OnAgentStatus(const std::string& status) override;
+    void OnAgentTraffic(int64_t sent, int64_t received) override;
+    void OnAgentUrlRecord(std::unique_ptr<XUrlRecord> record) override;
 
     ProxyState GetState() const { return static_cast<ProxyState>(state.load()); }
     uint8_t GetPacMode() const { return pacMode.load(); }
@@ -71,6 +81,7 @@ private:
     std::string localPort;
     TaskManager* tasks;
     CheckUserState* checkUserState = nullptr;
+    std::atomic<IAgentReportListener*> reportListener{nullptr};
     XVorPipeServer pipeServer;
     SysProxySetting sysProxy;
 };

@@ -4,17 +4,16 @@
 #include <ws2tcpip.h>
 
 #include <cstdio>
-#include <thread>
 
 #include "connection/winsock_session.h"
 #include "foundation/ansi_text.h"
+#include "foundation/unique_handle.h"
 #include "model/configure.h"
 #include "model/data_store.h"
 #include "model/path_store.h"
 
 namespace {
 
-constexpr char kBatchName[] = "routeset.bat";
 constexpr DWORD kBatchWaitMs = 120000;
 
 bool IsHostNameText(const std::string& text) {
@@ -46,7 +45,8 @@ std::vector<std::string> ResolveIpv4(const std::string& name) {
 
 }  // namespace
 
-RouteSetter::RouteSetter(IDataStore* store) : DataUser(store), runBatch(&RunBatchHiddenAndRemove) {}
+RouteSetter::RouteSetter(IDataStore* store)
+    : DataUser(store), runBatch([](const std::string& path) { return RunBatchHiddenAndRemove(path, nullptr); }) {}
 
 bool RouteSetter::GetHostOfUrl(const std::string& address, std::string& host) {
     if (address.find_first_not_of("0123456789.") == std::string::npos) {
@@ -114,49 +114,43 @@ bool RouteSetter::WriteAndRunRouteBatch(const std::vector<std::string>& hosts) {
         for (const std::string& address : RouteAddresses(host)) addresses.push_back(address);
     const std::string text = BuildRouteBatch(addresses);
     const std::string path = dataStore->GetPathStore().GetBaseDir() + kBatchName;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                    written == text.size();
-    CloseHandle(file);
-    if (!ok) return false;
+    {
+        UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return false;
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+            written != text.size())
+            return false;
+    }
     if (runBatch) runBatch(path);
     return true;
 }
 
-bool RunBatchHiddenAndRemove(const std::string& batchPath) {
+bool RunBatchHiddenAndRemove(const std::string& batchPath, HANDLE cancel) {
     wchar_t system[MAX_PATH];
     const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
-    const std::wstring interpreter = std::wstring(system) + L"\\cmd.exe";
-    std::wstring command = L"\"" + interpreter + L"\" /c \"" + AnsiToWide(batchPath) + L"\"";
-
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                             OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = nul;
-    startup.hStdOutput = nul;
-    startup.hStdError = nul;
-    PROCESS_INFORMATION created{};
-    const BOOL started = CreateProcessW(interpreter.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &created);
-    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-    if (!started) {
+    if (length == 0 || length >= MAX_PATH) {
         DeleteFileA(batchPath.c_str());
         return false;
     }
-    CloseHandle(created.hThread);
-    // The file goes once the interpreter has read and run it; the caller does not wait.
-    std::thread([process = created.hProcess, batchPath] {
-        WaitForSingleObject(process, kBatchWaitMs);
-        CloseHandle(process);
-        DeleteFileA(batchPath.c_str());
-    }).detach();
-    return true;
+    const std::wstring interpreter = std::wstring(system) + L"\\cmd.exe";
+    // The interpreter itself gives the batch an empty input: nothing is handed down.
+    std::wstring command = L"\"" + interpreter + L"\" /c \"\"" + AnsiToWide(batchPath) + L"\" <NUL\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION created{};
+    const BOOL started = CreateProcessW(interpreter.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &startup, &created);
+    if (started) {
+        UniqueKernelHandle thread(created.hThread);
+        UniqueKernelHandle process(created.hProcess);
+        // The file goes once the interpreter has read and run it.
+        HANDLE waits[2] = {process.Get(), cancel};
+        WaitForMultipleObjects(cancel != nullptr ? 2 : 1, waits, FALSE, kBatchWaitMs);
+    }
+    DeleteFileA(batchPath.c_str());
+    return started != FALSE;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 // else is left out, so no text from the service can become a command.
 class RouteSetter : public DataUser {
 public:
+    static constexpr char kBatchName[] = "routeset.bat";
+
     explicit RouteSetter(IDataStore* store);
     ~RouteSetter() override = default;
 
@@ -29,11 +33,14 @@ public:
 
     bool WriteAndRunRouteBatch(const std::vector<std::string>& hosts);
 
-    // Runs the written batch and removes it afterwards; the command interpreter, hidden,
-    // in the background, unless a test replaces it.
+    // Runs the written batch and removes it afterwards: the command interpreter, hidden,
+    // unless a test replaces it.
     std::function<bool(const std::string& batchPath)> runBatch;
 };
 
-// Starts the batch hidden with its input at end of file (its closing "pause" returns at
-// once) and removes the file once the interpreter has ended.
-bool RunBatchHiddenAndRemove(const std::string& batchPath);
+// Runs the batch hidden through the command interpreter, which inherits no handle of
+// ours (the link's sockets least of all); its input is at end of file, so the closing
+// "pause" returns at once. Waits for the interpreter, at most 2 minutes or until
+// `cancel` (an event, may be null) is set, and removes the file. Blocks: not for the
+// window's thread.
+bool RunBatchHiddenAndRemove(const std::string& batchPath, HANDLE cancel);

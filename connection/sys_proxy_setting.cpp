@@ -5,6 +5,7 @@
 #include <ws2tcpip.h>
 
 #include "foundation/ansi_text.h"
+#include "connection/user_proxy.h"
 #include "foundation/registry.h"
 #include "model/configure.h"
 
@@ -24,9 +25,36 @@ void DebugLastError(const char* what) {
 
 }  // namespace
 
+std::string SysProxySetting::OurProxyServer() {
+    return "127.0.0.1:" + Configure::GetInstance()->GetVpnConfig()->GetLocalPort();
+}
+
+void SysProxySetting::SwitchOffOurProxy(const std::string& ourServer) {
+    const ProxySettings current = ReadProxySettings();
+    if (IsOurProxy(current, ourServer)) {
+        ProxySettings restored;
+        if (!LoadUserProxy(restored)) {
+            // None kept: direct access, the texts left as they are.
+            restored = current;
+            restored.flags = PROXY_TYPE_DIRECT;
+            restored.proxyEnable = {true, REG_DWORD, std::string(sizeof(DWORD), '\0')};
+        }
+        if (!ApplyProxySettings(restored)) DebugLastError("system proxy");
+    }
+    ForgetUserProxy();
+}
+
+void SysProxySetting::Enable() {
+    // The user's own settings are kept before ours replace them; ours already in force
+    // (a second connect) keep what was kept then.
+    const ProxySettings current = ReadProxySettings();
+    if (!IsOurProxy(current, proxyServer)) SaveUserProxy(current);
+    Switch(true);
+}
+
 SysProxySetting::SysProxySetting() {
     VpnConfig* config = Configure::GetInstance()->GetVpnConfig();
-    proxyServer = "127.0.0.1:" + config->GetLocalPort();
+    proxyServer = OurProxyServer();
     bypassList = ResolveHostAddresses(config->GetPaymentHost1()) + ResolveHostAddresses(config->GetPaymentHost2()) +
                  "127.0.0.1;" + config->GetServiceAddresses() + ";local";
 }
@@ -59,21 +87,8 @@ std::string SysProxySetting::ResolveHostAddresses(const std::string& hostName) {
 }
 
 bool SysProxySetting::SetConnectionProxy(bool on) {
-    std::wstring server = AnsiToWide(proxyServer);
-    std::wstring bypass = L"local";
-    INTERNET_PER_CONN_OPTIONW options[3] = {};
-    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[0].Value.dwValue = PROXY_TYPE_DIRECT | (on ? PROXY_TYPE_PROXY : 0);
-    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-    options[1].Value.pszValue = server.data();
-    options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
-    options[2].Value.pszValue = bypass.data();
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof list;
-    list.pszConnection = nullptr;
-    list.dwOptionCount = 3;
-    list.pOptions = options;
-    const bool ok = InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list) != FALSE;
+    const bool ok = SetConnectionOptions(PROXY_TYPE_DIRECT | (on ? PROXY_TYPE_PROXY : 0), AnsiToWide(proxyServer),
+                                         L"local", nullptr);
     if (!ok) DebugLastError("InternetSetOption per-connection");
     return ok;
 }

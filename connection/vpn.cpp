@@ -26,6 +26,8 @@ std::function<bool()> VPN::confirmUpdate = [] {
     return MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OKCANCEL) != IDCANCEL;
 };
 
+std::function<bool(const std::string& batchPath, HANDLE cancel)> VPN::runRouteBatch = &RunBatchHiddenAndRemove;
+
 namespace {
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -40,7 +42,7 @@ bool ChosenGroup(IDataStore* store, ServerGroupA& group) {
 
 }  // namespace
 
-VPN::VPN() {
+VPN::VPN() : routeCancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     proxyManager->SetCheckUserState(this);
     proxyManager->SetReportListener(this);
     taskManager->SetConnectionEvents(this);
@@ -58,6 +60,13 @@ VPN::~VPN() {
         std::lock_guard<std::mutex> guard(refreshLock);
         for (std::thread& thread : refreshThreads)
             if (thread.joinable()) thread.join();
+    }
+    {
+        // The routes stop waiting for the interpreter; their batch does not outlive us.
+        SetEvent(routeCancel.Get());
+        std::lock_guard<std::mutex> guard(routeLock);
+        if (routeThread.joinable()) routeThread.join();
+        DeleteFileA((dataManager->GetPathStore().GetBaseDir() + RouteSetter::kBatchName).c_str());
     }
     // The managers go while this object is whole: their threads still call into it.
     DestroyManagers();
@@ -182,8 +191,17 @@ bool VPN::DownloadMissingGroupImages() {
 }
 
 bool VPN::ApplyRoutes() {
-    RouteSetter routes(dataManager);
-    return routes.SetRoutes();
+    std::lock_guard<std::mutex> guard(routeLock);
+    if (routesRunning) return false;
+    if (routeThread.joinable()) routeThread.join();
+    routesRunning = true;
+    routeThread = std::thread([this, cancel = routeCancel.Get()] {
+        RouteSetter routes(dataManager);
+        routes.runBatch = [cancel](const std::string& path) { return runRouteBatch(path, cancel); };
+        routes.SetRoutes();
+        routesRunning = false;
+    });
+    return true;
 }
 
 void VPN::CheckForUpdate() {

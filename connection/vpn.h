@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,10 +9,11 @@
 #include <vector>
 
 #include "client/connection_events.h"
-#include "connection/agent_listeners.h"
+#include "connection/agent_link_events.h"
 #include "connection/check_user_state.h"
 #include "connection/login_state.h"
 #include "connection/vpn_models.h"
+#include "foundation/unique_handle.h"
 #include "foundation/xsingleton.h"
 
 class ServerSelecter;
@@ -44,6 +46,7 @@ public:
     bool IsGroupSelectable(uint32_t row);
     void PingAllServers();
     bool DownloadMissingGroupImages();
+    // Starts adding the host routes on a worker; false while an earlier start still runs.
     bool ApplyRoutes();
     static void CheckForUpdate();
     void OpenSupportPage();
@@ -60,6 +63,9 @@ public:
     // version; the shell and a message box unless a test replaces them.
     static std::function<bool(const std::string& url)> openWebAddress;
     static std::function<bool()> confirmUpdate;
+    // How the host-route batch runs (on the routes' worker); the command interpreter
+    // unless a test replaces it. `cancel` is set when the facade goes.
+    static std::function<bool(const std::string& batchPath, HANDLE cancel)> runRouteBatch;
 
 private:
     std::unique_ptr<ServerSelecter> ownedSelecter;
@@ -68,4 +74,9 @@ private:
     bool eventsOpen = true;
     std::mutex refreshLock;
     std::vector<std::thread> refreshThreads;
+    // The host routes resolve names and wait for the interpreter: on a thread of their own.
+    std::mutex routeLock;
+    std::thread routeThread;
+    std::atomic<bool> routesRunning{false};
+    UniqueKernelHandle routeCancel;
 };

@@ -2,6 +2,7 @@
 
 #include "client/task_manager.h"
 #include "connection/proxy_manager.h"
+#include "model/configure.h"
 #include "model/data_manager.h"
 
 VPNModels::VPNModels() { CreateManagers(); }
@@ -23,6 +24,12 @@ void VPNModels::DestroyManagers() {
     proxyManager = nullptr;
     ownedTasks.reset();
     taskManager = nullptr;
+    if (dataManager != nullptr) {
+        // The process-wide URL configuration outlives the store: it lets go of the store's
+        // database first (the workers that save it are gone by now).
+        UrlConfig* config = Configure::GetInstance()->GetUrlConfig();
+        if (config->GetDatabase() == dataManager->GetCacheDb()) config->SetDatabase(nullptr);
+    }
     ownedData.reset();
     dataManager = nullptr;
 }

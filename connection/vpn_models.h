@@ -15,7 +15,8 @@ public:
     VPNModels& operator=(const VPNModels&) = delete;
 
     void CreateManagers();
-    // Deletes the state machine, the task manager and the store, in that order. The
+    // Deletes the state machine, the task manager and the store, in that order; the URL
+    // configuration is unbound from the store's database before the store goes. The
     // facade calls it in its own destructor, while it can still take calls from the
     // managers' threads.
     void DestroyManagers();

@@ -1,17 +1,14 @@
 #include "connection/xvor_pipe_server.h"
 
-#include "connection/agent_listeners.h"
 #include "connection/agent_process.h"
+#include "connection/restart_delay.h"
+#include "foundation/link_log.h"
 #include "model/path_store.h"
 
-XVorPipeServer::XVorPipeServer(const PathStore& paths) : Thread("XVor pipe recv"), XVorPipeServerAgent(paths) {}
+XVorPipeServer::XVorPipeServer(const PathStore& paths)
+    : Thread("XVor pipe recv"), XVorPipeServerAgent(paths), stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 XVorPipeServer::~XVorPipeServer() { Stop(); }
-
-void XVorPipeServer::SetListeners(IAgentStateListener* state, IAgentReportListener* reports) {
-    stateListener = state;
-    reportListener = reports;
-}
 
 void XVorPipeServer::Start() {
     if (started.exchange(true)) return;
@@ -21,15 +18,26 @@ void XVorPipeServer::Start() {
 
 void XVorPipeServer::Stop() {
     running = false;
+    SetEvent(stopEvent.Get());
     port = kFirstPort;
-    // Wakes the thread from a blocking accept or receive.
+    // Wakes the thread from a blocking receive.
     CloseSockets();
+    if (started) Join();
     KillAgentProcesses();
-    if (started) {
-        Join();
-        // An agent the thread started just before it saw the stop.
-        KillAgentProcesses();
+}
+
+bool XVorPipeServer::PauseUnlessStopped(DWORD milliseconds) {
+    return WaitForSingleObject(stopEvent.Get(), milliseconds) != WAIT_TIMEOUT;
+}
+
+void XVorPipeServer::KillAgentProcesses() {
+    UniqueKernelHandle ours;
+    {
+        std::lock_guard<std::mutex> guard(agentLock);
+        ours = std::move(agentProcess);
     }
+    TerminateAndWait(ours.Get());
+    KillStaleAgents(paths.GetAgentLaunchPath());
 }
 
 void XVorPipeServer::RestartAgent() {
@@ -39,52 +47,56 @@ void XVorPipeServer::RestartAgent() {
 
 bool XVorPipeServer::LaunchAgent(const std::string& programPath, const std::string& folder) {
     WriteAgentLocalPort(paths.GetAgentConfPath(), port);
-    StartHiddenProcess(programPath, folder);
+    const std::string token = NewAgentToken();
+    ExpectToken(token);
+    UniqueKernelHandle process = StartAgentProcess(programPath, folder, token);
+    if (!process) {
+        WriteLinkLog(paths.GetBaseDir(), "agent start failed errorcode:%d", static_cast<int>(GetLastError()));
+        return false;
+    }
+    WriteLinkLog(paths.GetBaseDir(), "agent started pid:%lu", GetProcessId(process.Get()));
+    std::lock_guard<std::mutex> guard(agentLock);
+    agentProcess = std::move(process);
     return true;
 }
 
-void XVorPipeServer::KillAgentProcesses() { ::KillAgentProcesses(); }
-
-bool XVorPipeServer::EnableDebugPrivilege() { return ::EnableDebugPrivilege(); }
-
 void XVorPipeServer::Run() {
+    RestartDelay delay;
+    bool launch = true;
+    DWORD linkStart = 0;
     while (running) {
         if (!HasListener()) {
             if (!CreateListener()) {
                 // Nothing to wait on: keep the retries from spinning.
-                Sleep(100);
+                if (PauseUnlessStopped(100)) break;
                 continue;
             }
-            if (!running) break;
+            launch = true;
+        }
+        if (launch) {
             RestartAgent();
+            launch = false;
         }
         if (!HasClient()) {
-            if (!AcceptClient()) continue;
-            SServer remembered;
-            if (GetConfigInForce(remembered)) SendServerConfig(remembered, true);
+            HANDLE process;
+            {
+                std::lock_guard<std::mutex> guard(agentLock);
+                process = agentProcess.Get();
+            }
+            // The handle stays open while we wait: only this thread replaces it.
+            const AcceptOutcome outcome = AcceptClient(kAcceptTimeoutMs, stopEvent.Get(), process);
+            if (outcome != AcceptOutcome::Accepted) {
+                // The start failed: the agent ended, never connected, or the listener broke.
+                if (!running || PauseUnlessStopped(delay.After(0))) break;
+                launch = true;
+                continue;
+            }
+            linkStart = GetTickCount();
         }
         if (ReceiveFrame()) continue;
         CloseClient();
-        RestartAgent();
+        if (PauseUnlessStopped(delay.After(GetTickCount() - linkStart))) break;
+        launch = true;
     }
     CloseSockets();
-}
-
-void XVorPipeServer::OnStatus(const std::string& status) {
-    IAgentStateListener* listener = stateListener;
-    if (listener == nullptr) return;
-    if (status == "running") {
-        if (GetRememberedServer().GetCheckConn() == "1") listener->BeginConnectionCheck();
-        else listener->SetConnectedState();
-    } else if (status == "stopping") {
-        listener->Reset();
-    }
-}
-
-void XVorPipeServer::OnTraffic(int64_t sent, int64_t received) {
-    if (IAgentReportListener* listener = reportListener) listener->OnTraffic(sent, received);
-}
-
-void XVorPipeServer::OnUrlRecord(std::unique_ptr<XUrlRecord> record) {
-    if (IAgentReportListener* listener = reportListener) listener->ReportUrlRecord(std::move(record));
 }

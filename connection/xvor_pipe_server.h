@@ -1,23 +1,23 @@
 #pragma once
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "connection/xvor_pipe_server_agent.h"
 #include "foundation/thread.h"
-
-class IAgentReportListener;
-class IAgentStateListener;
+#include "foundation/unique_handle.h"
 
 // The agent link's receive thread, "XVor pipe recv": keeps a listener, (re)starts the
-// agent, accepts it, hands it the remembered server again after each reconnection, reads
-// its reports and restarts it whenever the link fails.
+// agent with a fresh token, accepts it, reads its reports and restarts it whenever the
+// link fails or the agent does not connect in time. Restarts wait longer each time while
+// the agent keeps failing (RestartDelay). A stop ends every wait at once.
 class XVorPipeServer : public Thread, public XVorPipeServerAgent {
 public:
+    // How long a started agent has to connect.
+    static constexpr DWORD kAcceptTimeoutMs = 10000;
+
     explicit XVorPipeServer(const PathStore& paths);
     ~XVorPipeServer() override;
-
-    // Set before Start; not owned.
-    void SetListeners(IAgentStateListener* state, IAgentReportListener* reports);
 
     // Starts the thread unless it was ever started.
     void Start();
@@ -28,19 +28,20 @@ public:
 
     void RestartAgent();
     bool LaunchAgent(const std::string& programPath, const std::string& folder);
-    static void KillAgentProcesses();
-    static bool EnableDebugPrivilege();
-
-    void OnStatus(const std::string& status) override;
-    void OnTraffic(int64_t sent, int64_t received) override;
-    void OnUrlRecord(std::unique_ptr<XUrlRecord> record) override;
+    // Terminates the agent we started and agents an earlier run of ours left behind (the
+    // same program file); no other process.
+    void KillAgentProcesses();
 
 protected:
     void Run() override;
 
 private:
+    // True when the stop came during the pause.
+    bool PauseUnlessStopped(DWORD milliseconds);
+
     std::atomic<bool> running{false};
     std::atomic<bool> started{false};
-    IAgentStateListener* stateListener = nullptr;
-    IAgentReportListener* reportListener = nullptr;
+    UniqueKernelHandle stopEvent;
+    std::mutex agentLock;  // guards the process handle: started on the link thread, ended by Stop too
+    UniqueKernelHandle agentProcess;
 };

@@ -5,34 +5,32 @@
 #include <cstring>
 #include <vector>
 
-#include "client/json_reader.h"
-#include "connection/link_log.h"
-#include "connection/xvor_pipe_protocol.h"
-#include "foundation/base64.h"
-#include "foundation/des_cipher.h"
+#include "connection/agent_link_events.h"
+#include "foundation/link_log.h"
+#include "link/link_packs.h"
+#include "link/server_line.h"
 #include "model/agent_conf.h"
 #include "model/path_store.h"
 
 namespace {
 
-constexpr char kPackStart[] = "{\"Packtype\":\"";
-
-void CloseSocket(SOCKET& socket) {
-    if (socket == INVALID_SOCKET) return;
-    shutdown(socket, SD_BOTH);
-    closesocket(socket);
-    socket = INVALID_SOCKET;
+void CloseSocket(UniqueSocket& socket) {
+    if (!socket) return;
+    // Wakes a receive blocked on it in another thread.
+    shutdown(socket.Get(), SD_BOTH);
+    socket.Reset();
 }
 
-// Reads exactly `length` bytes; false when the peer closed or the read failed first.
-bool ReceiveAll(SOCKET socket, char* buffer, int length) {
-    int done = 0;
-    while (done < length) {
-        int got = recv(socket, buffer + done, length - done, 0);
-        if (got <= 0) return false;
-        done += got;
-    }
-    return true;
+void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
+}
+
+// Tokens compared without stopping at the first difference.
+bool SameToken(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
 }
 
 }  // namespace
@@ -43,7 +41,10 @@ bool WriteAgentLocalPort(const std::string& confPath, int32_t port) {
     return WritePrivateProfileStringA("General", "localport", std::to_string(port).c_str(), confPath.c_str()) != FALSE;
 }
 
-XVorPipeServerAgent::XVorPipeServerAgent(const PathStore& store) : paths(store) {}
+XVorPipeServerAgent::XVorPipeServerAgent(const PathStore& store)
+    : paths(store),
+      acceptEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      closedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 XVorPipeServerAgent::~XVorPipeServerAgent() {
     std::lock_guard<std::mutex> guard(configLock);
@@ -64,20 +65,26 @@ bool XVorPipeServerAgent::GetFlag(char* buffer, size_t size) {
 
 bool XVorPipeServerAgent::HasListener() {
     std::lock_guard<std::mutex> guard(socketLock);
-    return listener != INVALID_SOCKET;
+    return listener.Valid();
 }
 
 bool XVorPipeServerAgent::HasClient() {
     std::lock_guard<std::mutex> guard(socketLock);
-    return client != INVALID_SOCKET;
+    return client.Valid();
+}
+
+void XVorPipeServerAgent::ExpectToken(const std::string& token) {
+    std::lock_guard<std::mutex> guard(tokenLock);
+    expectedToken = token;
 }
 
 bool XVorPipeServerAgent::CreateListener() {
     if (HasListener()) return true;
     if (!winsock.Start()) return false;
+    ResetEvent(closedEvent.Get());
 
-    SOCKET created = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (created == INVALID_SOCKET) {
+    UniqueSocket created(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!created) {
         WriteLinkLog(LogFolder(), "CreateSocket Fail errorcode:%d", WSAGetLastError());
         CloseSockets();
         return false;
@@ -88,10 +95,10 @@ bool XVorPipeServerAgent::CreateListener() {
     port = kFirstPort;
     for (;;) {
         address.sin_port = htons(static_cast<u_short>(port.load()));
-        if (bind(created, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+        if (bind(created.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
         WriteLinkLog(LogFolder(), "bind failed errorcode:%d port:%d", WSAGetLastError(), port.load());
         if (++port > kLastPort) {
-            closesocket(created);
+            created.Reset();
             CloseSockets();
             return false;
         }
@@ -99,72 +106,137 @@ bool XVorPipeServerAgent::CreateListener() {
     }
     WriteLocalPort(port);
     WriteLinkLog(LogFolder(), "bind ok  port:%d", port.load());
-    if (listen(created, 1) != 0) {
+    if (listen(created.Get(), 1) != 0) {
         WriteLinkLog(LogFolder(), "listen errorcode:%d", static_cast<int>(GetLastError()));
-        closesocket(created);
+        created.Reset();
         CloseSockets();
         return false;
     }
+    // Accepting waits on an event, so that a time-out, a stop or the agent's end can
+    // cut the wait short.
+    ResetEvent(acceptEvent.Get());
+    WSAEventSelect(created.Get(), acceptEvent.Get(), FD_ACCEPT);
     std::lock_guard<std::mutex> guard(socketLock);
-    listener = created;
+    listener = std::move(created);
     return true;
 }
 
-bool XVorPipeServerAgent::AcceptClient() {
-    SOCKET waiting;
+bool XVorPipeServerAgent::Admit(SOCKET candidate, link::FrameReader& fresh) {
+    std::string expected;
     {
-        std::lock_guard<std::mutex> guard(socketLock);
-        if (listener == INVALID_SOCKET) return false;
-        if (client != INVALID_SOCKET) return true;
-        waiting = listener;
+        std::lock_guard<std::mutex> guard(tokenLock);
+        expected = expectedToken;
     }
-    SOCKET accepted = accept(waiting, nullptr, nullptr);
-    if (accepted == INVALID_SOCKET) {
-        WriteLinkLog(LogFolder(), "accept errorcode:%d", WSAGetLastError());
-        CloseSockets();
-        return false;
+    const DWORD start = GetTickCount();
+    std::string payload;
+    for (;;) {
+        const link::FrameReader::Event event = fresh.Next(payload);
+        if (event == link::FrameReader::Event::Broken) return false;
+        if (event == link::FrameReader::Event::Frame) break;
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= kHelloTimeoutMs) return false;
+        SetReceiveTimeout(candidate, kHelloTimeoutMs - elapsed);
+        char chunk[512];
+        const int got = recv(candidate, chunk, sizeof chunk, 0);
+        if (got <= 0) return false;
+        fresh.Feed(chunk, static_cast<size_t>(got));
     }
-    std::lock_guard<std::mutex> guard(socketLock);
-    if (listener != waiting) {
-        // Closed while we waited: the connection belongs to nobody.
-        CloseSocket(accepted);
-        return false;
-    }
-    client = accepted;
-    BOOL on = TRUE;
-    setsockopt(client, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-    setsockopt(listener, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+    SetReceiveTimeout(candidate, 0);
+    std::string token;
+    if (!link::ParseHelloReport(payload, token) || !SameToken(token, expected)) return false;
+    // One connection per token: the next start of the agent brings a new one.
+    std::lock_guard<std::mutex> guard(tokenLock);
+    expectedToken.clear();
     return true;
+}
+
+XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeoutMs, HANDLE stop,
+                                                                     HANDLE agentProcess) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        SOCKET waiting;
+        {
+            std::lock_guard<std::mutex> guard(socketLock);
+            if (!listener) return AcceptOutcome::Failed;
+            if (client) return AcceptOutcome::Accepted;
+            waiting = listener.Get();
+        }
+        HANDLE handles[4];
+        DWORD count = 0;
+        handles[count++] = closedEvent.Get();
+        if (stop != nullptr) handles[count++] = stop;
+        handles[count++] = acceptEvent.Get();
+        if (agentProcess != nullptr) handles[count++] = agentProcess;
+        DWORD remaining = INFINITE;
+        if (timeoutMs != INFINITE) {
+            const DWORD elapsed = GetTickCount() - start;
+            remaining = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
+        }
+        const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remaining);
+        if (woke == WAIT_TIMEOUT) return AcceptOutcome::TimedOut;
+        const HANDLE which = woke < WAIT_OBJECT_0 + count ? handles[woke - WAIT_OBJECT_0] : nullptr;
+        if (which == agentProcess && which != nullptr) return AcceptOutcome::AgentGone;
+        if (which != acceptEvent.Get()) {
+            // Closed or stopped while waiting.
+            WriteLinkLog(LogFolder(), "accept errorcode:%d", WSAEINTR);
+            CloseSockets();
+            return AcceptOutcome::Failed;
+        }
+        WSANETWORKEVENTS happened{};
+        WSAEnumNetworkEvents(waiting, acceptEvent.Get(), &happened);
+        sockaddr_in peer{};
+        int peerLength = sizeof peer;
+        UniqueSocket candidate(accept(waiting, reinterpret_cast<sockaddr*>(&peer), &peerLength));
+        if (!candidate) {
+            const int error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK) continue;
+            WriteLinkLog(LogFolder(), "accept errorcode:%d", error);
+            CloseSockets();
+            return AcceptOutcome::Failed;
+        }
+        // The accepted socket inherits the listener's event selection: back to blocking.
+        WSAEventSelect(candidate.Get(), nullptr, 0);
+        u_long blocking = 0;
+        ioctlsocket(candidate.Get(), FIONBIO, &blocking);
+        link::FrameReader fresh;
+        if (!Admit(candidate.Get(), fresh)) {
+            // Not the agent we started: closed unanswered, and we wait on.
+            WriteLinkLog(LogFolder(), "refused a connection from port:%d", ntohs(peer.sin_port));
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> guard(socketLock);
+            if (listener.Get() != waiting) return AcceptOutcome::Failed;  // closed meanwhile
+            client = std::move(candidate);
+            reader = std::move(fresh);
+            BOOL on = TRUE;
+            setsockopt(client.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+            setsockopt(listener.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+        }
+        if (events != nullptr) events->OnAgentConnected();
+        return AcceptOutcome::Accepted;
+    }
 }
 
 bool XVorPipeServerAgent::ReceiveFrame() {
     SOCKET reading;
     {
         std::lock_guard<std::mutex> guard(socketLock);
-        if (client == INVALID_SOCKET) return true;
-        reading = client;
+        if (!client) return true;
+        reading = client.Get();
     }
-    unsigned char header[4];
-    if (!ReceiveAll(reading, reinterpret_cast<char*>(header), 4)) {
-        CloseSockets();
-        return false;
+    std::string payload;
+    for (;;) {
+        switch (reader.Next(payload)) {
+        case link::FrameReader::Event::Frame: OnData(payload.data(), payload.size()); return true;
+        case link::FrameReader::Event::Broken: CloseSockets(); return false;
+        case link::FrameReader::Event::None: break;
+        }
+        char chunk[8192];
+        const int got = recv(reading, chunk, sizeof chunk, 0);
+        if (got <= 0) return false;
+        reader.Feed(chunk, static_cast<size_t>(got));
     }
-    const int32_t length = static_cast<int32_t>(static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
-                                                (static_cast<uint32_t>(header[2]) << 16) |
-                                                (static_cast<uint32_t>(header[3]) << 24));
-    if (length < 1 || length > kMaxReceivePayload) {
-        CloseSockets();
-        return false;
-    }
-    std::vector<char> payload;
-    try {
-        payload.resize(static_cast<size_t>(length));
-    } catch (...) {
-        return false;
-    }
-    if (!ReceiveAll(reading, payload.data(), length)) return false;
-    OnData(payload.data(), payload.size());
-    return true;
 }
 
 void XVorPipeServerAgent::CloseSockets() {
@@ -172,6 +244,7 @@ void XVorPipeServerAgent::CloseSockets() {
     std::lock_guard<std::mutex> guard(socketLock);
     CloseSocket(client);
     CloseSocket(listener);
+    SetEvent(closedEvent.Get());
 }
 
 void XVorPipeServerAgent::CloseClient() {
@@ -181,55 +254,22 @@ void XVorPipeServerAgent::CloseClient() {
 
 bool XVorPipeServerAgent::OnData(const char* data, size_t length) {
     if (data == nullptr) return false;
-    const std::string text(data, strnlen(data, length));
-    try {
-        if (text.find("\"Type\":\"traffic") != std::string::npos) {
-            int64_t sent = 0;
-            int64_t received = 0;
-            if (XVorPipeProtocol::ParseTraffic(text, sent, received)) OnTraffic(sent, received);
-            return true;
-        }
-        if (text.find("\"Type\":\"status") != std::string::npos) {
-            std::string status;
-            std::string pacMode;
-            if (XVorPipeProtocol::ParseStatus(text, status, pacMode)) OnStatus(status);
-            return true;
-        }
-        if (length < 2) return true;
-        size_t current = text.find(kPackStart);
-        while (current != std::string::npos) {
-            const size_t next = text.find(kPackStart, current + 1);
-            const std::string piece =
-                text.substr(current, next == std::string::npos ? std::string::npos : next - current);
-            if (!OnPack(piece)) return false;
-            current = next;
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// False only when the piece is not JSON: the rest of the frame is then dropped.
-bool XVorPipeServerAgent::OnPack(const std::string& piece) {
-    if (piece.empty() || piece.back() != '}') return true;
-    JsonValue pack;
-    if (!ReadJsonObject(piece, pack)) return false;
-    const std::string packtype = pack["Packtype"].AsText();
-    if (packtype == "0") {
-        const std::string status = pack["Status"].AsText();
-        OnStatus(status);
-    } else if (packtype == "1") {
-        const JsonValue records = pack["Records"];
-        for (size_t i = 0; i < records.Size(); ++i) {
-            const JsonValue item = records.At(i);
-            auto record = std::make_unique<XUrlRecord>();
-            record->method = item["Method"].AsText();
-            record->host = item["Host"].AsText();
-            record->url = item["Url"].AsText();
-            record->protocol = item["Protocal"].AsText();
-            record->userAgent = item["Agent"].AsText();
-            OnUrlRecord(std::move(record));
+    for (link::Report& report : link::ReadReports(std::string(data, length))) {
+        if (events == nullptr) continue;
+        switch (report.kind) {
+        case link::Report::Kind::Status: events->OnAgentStatus(report.status); break;
+        case link::Report::Kind::Traffic: events->OnAgentTraffic(report.sent, report.received); break;
+        case link::Report::Kind::UrlRecords:
+            for (link::UrlRecord& visited : report.records) {
+                auto record = std::make_unique<XUrlRecord>();
+                record->method = std::move(visited.method);
+                record->host = std::move(visited.host);
+                record->url = std::move(visited.url);
+                record->protocol = std::move(visited.protocol);
+                record->userAgent = std::move(visited.agent);
+                events->OnAgentUrlRecord(std::move(record));
+            }
+            break;
         }
     }
     return true;
@@ -237,41 +277,27 @@ bool XVorPipeServerAgent::OnPack(const std::string& piece) {
 
 bool XVorPipeServerAgent::Send(const char* bytes, int32_t length) {
     if (bytes == nullptr || length < 1 || length > kMaxSendPayload) return false;
+    const std::string frame = link::EncodeFrame(std::string(bytes, static_cast<size_t>(length)));
     std::lock_guard<std::mutex> sending(sendLock);
     SOCKET target;
     {
         std::lock_guard<std::mutex> guard(socketLock);
-        target = client;
+        target = client.Get();
     }
     if (target == INVALID_SOCKET) return false;
-    std::vector<char> frame(4 + static_cast<size_t>(length));
-    const uint32_t size = static_cast<uint32_t>(length);
-    frame[0] = static_cast<char>(size & 0xFF);
-    frame[1] = static_cast<char>((size >> 8) & 0xFF);
-    frame[2] = static_cast<char>((size >> 16) & 0xFF);
-    frame[3] = static_cast<char>((size >> 24) & 0xFF);
-    memcpy(frame.data() + 4, bytes, static_cast<size_t>(length));
+    // One call for the whole frame: a pack is never interleaved with another sender's.
     const int sent = send(target, frame.data(), static_cast<int>(frame.size()), 0);
     return sent == static_cast<int>(frame.size());
 }
 
 std::string XVorPipeServerAgent::BuildServerLine(const SServer& source, bool ruleMode) {
     SServer server = source;
-    const std::string ports = server.GetPorts();
-    const std::string secret = server.GetSecret();
-    const std::string password = server.GetStarosPassword();
-    if (ports.empty() || secret.empty() || password.empty()) return std::string();
-    const std::string line = server.GetPingHost() + " " + ports + " " + secret + " " + password + " " +
-                             server.GetLocalPort() + " " + (ruleMode ? "1" : "0");
-    if (line.size() > kMaxServerLine) return std::string();
-    return EncodeServerLine(line);
+    const ServerLineFields fields{server.GetPingHost(), server.GetPorts(),     server.GetSecret(),
+                                  server.GetStarosPassword(), server.GetLocalPort(), ruleMode};
+    return EncodeServerLine(ComposeServerLine(fields));
 }
 
-std::string XVorPipeServerAgent::EncodeServerLine(const std::string& line) {
-    std::vector<unsigned char> cipher;
-    if (!DesEncryptCbc(reinterpret_cast<const unsigned char*>(line.data()), line.size(), cipher)) return std::string();
-    return Base64Encode(cipher);
-}
+std::string XVorPipeServerAgent::EncodeServerLine(const std::string& line) { return ::EncodeServerLine(line); }
 
 bool XVorPipeServerAgent::SendServerConfig(const SServer& chosen, bool ruleMode) {
     const std::string line = BuildServerLine(chosen, ruleMode);
@@ -281,18 +307,26 @@ bool XVorPipeServerAgent::SendServerConfig(const SServer& chosen, bool ruleMode)
         server = chosen;
         configState = 1;
     }
-    return Send(XVorPipeProtocol::BuildServerPack(line));
+    return Send(link::BuildServerPack(line));
 }
 
 bool XVorPipeServerAgent::SendStop() {
-    {
-        std::lock_guard<std::mutex> guard(configLock);
-        configState = 0;
-    }
-    return Send(XVorPipeProtocol::BuildStopPack());
+    ForgetServerConfig();
+    return Send(link::BuildStopPack());
 }
 
-bool XVorPipeServerAgent::SendPacMode(bool ruleMode) { return Send(XVorPipeProtocol::BuildPacModePack(ruleMode)); }
+void XVorPipeServerAgent::ForgetServerConfig() {
+    std::lock_guard<std::mutex> guard(configLock);
+    configState = 0;
+}
+
+bool XVorPipeServerAgent::ResendServerConfig() {
+    SServer remembered;
+    if (!GetConfigInForce(remembered)) return false;
+    return SendServerConfig(remembered, true);
+}
+
+bool XVorPipeServerAgent::SendPacMode(bool ruleMode) { return Send(link::BuildPacModePack(ruleMode)); }
 
 bool XVorPipeServerAgent::GetConfigInForce(SServer& out) {
     std::lock_guard<std::mutex> guard(configLock);

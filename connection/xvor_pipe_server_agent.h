@@ -3,29 +3,37 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include "connection/winsock_session.h"
-#include "foundation/url_record.h"
+#include "foundation/unique_handle.h"
+#include "link/link_frame.h"
 #include "model/server.h"
 
+class IAgentLinkEvents;
 class PathStore;
 
 // Our end of the agent link: a listener on 127.0.0.1 from port 49152 up, the agent's one
-// connection, length-prefixed JSON frames both ways. Reading happens on the link thread
-// only; sends come from any thread and are serialised.
+// connection, length-prefixed JSON frames both ways (link/). A connection counts as the
+// agent only once its first frame carries the token the agent was started with; anything
+// else is closed unanswered. What the agent reports goes to the events interface.
+// Reading happens on the link thread only; sends come from any thread and are serialised.
 class XVorPipeServerAgent {
 public:
     static constexpr int32_t kFirstPort = 49152;
     static constexpr int32_t kLastPort = 65533;
     // The most the sending side puts in one frame.
     static constexpr int32_t kMaxSendPayload = 4096;
-    // The most we accept from the agent in one frame; a longer announcement is a broken link.
-    static constexpr int32_t kMaxReceivePayload = 1024 * 1024;
-    // The longest server line the encoder takes.
-    static constexpr size_t kMaxServerLine = 375;
+    // How long a new connection has to prove itself.
+    static constexpr DWORD kHelloTimeoutMs = 3000;
+
+    enum class AcceptOutcome {
+        Accepted,   // the agent is connected
+        TimedOut,   // nobody proved to be the agent in time; the listener stays
+        AgentGone,  // the agent's process ended first; the listener stays
+        Failed,     // no listener, an accept error, or closed or stopped meanwhile
+    };
 
     // `paths` gives the data folder (daily log) and the agent configuration file; it
     // must outlive the endpoint.
@@ -34,19 +42,28 @@ public:
     XVorPipeServerAgent(const XVorPipeServerAgent&) = delete;
     XVorPipeServerAgent& operator=(const XVorPipeServerAgent&) = delete;
 
-    virtual bool GetFlag(char* buffer, size_t size);
-    virtual bool OnData(const char* data, size_t length);
-    virtual void OnStatus(const std::string& status) = 0;
-    virtual void OnTraffic(int64_t sent, int64_t received) = 0;
-    virtual void OnUrlRecord(std::unique_ptr<XUrlRecord> record) = 0;
+    // Set before the link thread starts; not owned.
+    void SetEvents(IAgentLinkEvents* sink) { events = sink; }
+
+    bool GetFlag(char* buffer, size_t size);
+    // One received payload: its reports go to the events interface.
+    bool OnData(const char* data, size_t length);
 
     bool CreateListener();
-    bool AcceptClient();
+    // The next connection that proves to be the agent, waiting at most `timeoutMs`; it is
+    // then reported as OnAgentConnected. `stop` (an event) and `agentProcess` end the
+    // wait early when they are signalled; either may be null.
+    AcceptOutcome AcceptClient(DWORD timeoutMs, HANDLE stop, HANDLE agentProcess);
+    // Waits for ever: true when the agent connected.
+    bool AcceptClient() { return AcceptClient(INFINITE, nullptr, nullptr) == AcceptOutcome::Accepted; }
+    // The token the next connection must present; an empty token admits nobody.
+    void ExpectToken(const std::string& token);
+    // One frame to OnData. False when the link ended: a broken length closes both
+    // sockets, a closed connection leaves them to the caller.
     bool ReceiveFrame();
     void CloseSockets();
     // Closes the agent's connection only (the listener stays).
     void CloseClient();
-    bool OnPack(const std::string& piece);
 
     bool Send(const char* bytes, int32_t length);
     bool Send(const std::string& payload) { return Send(payload.data(), static_cast<int32_t>(payload.size())); }
@@ -56,6 +73,11 @@ public:
     bool SendServerConfig(const SServer& server, bool ruleMode);
     bool SendStop();
     bool SendPacMode(bool ruleMode);
+    // A stop without a pack: no configuration is in force any more.
+    void ForgetServerConfig();
+    // After a reconnection: the remembered server again, with the mode flag "1", when a
+    // configuration is in force.
+    bool ResendServerConfig();
 
     bool HasListener();
     bool HasClient();
@@ -73,13 +95,21 @@ private:
     // Writes the port to "localport" in [General] of the agent configuration.
     void WriteLocalPort(int32_t value);
     std::string LogFolder() const;
+    // Reads the first frame of a new connection; true when it is the expected hello.
+    bool Admit(SOCKET candidate, link::FrameReader& reader);
 
+    IAgentLinkEvents* events = nullptr;
     WinsockSession winsock;
-    std::mutex socketLock;  // guards the two handles, never held across a blocking call
-    SOCKET listener = INVALID_SOCKET;
-    SOCKET client = INVALID_SOCKET;
+    UniqueKernelHandle acceptEvent;  // signalled when a connection waits on the listener
+    UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept ends
+    std::mutex socketLock;           // guards the two sockets, never held across a blocking call
+    UniqueSocket listener;
+    UniqueSocket client;
+    link::FrameReader reader;        // the client's stream; the link thread's only
+    std::mutex tokenLock;
+    std::string expectedToken;
     std::mutex sendLock;
-    std::mutex configLock;  // guards the remembered server and its state
+    std::mutex configLock;           // guards the remembered server and its state
     int32_t configState = 0;
     SServer server;
 };

@@ -11,6 +11,7 @@ constexpr char kCountKey[] = "select count(*) from tVpnCache where key = ?1;";
 constexpr char kSelectKey[] = "select * from tVpnCache where key = ?1;";
 constexpr char kInsert[] = "insert into tVpnCache(key, value) values(?1, ?2);";
 constexpr char kUpdate[] = "update tVpnCache set value = ?2 where key = ?1;";
+constexpr char kSelectAll[] = "select key, value from tVpnCache;";
 
 // The cache file's format: wxSQLite3's AES-128 page codec in its original layout, which
 // encrypts page 1 whole. Chosen on every open, since a connection without "legacy"
@@ -69,6 +70,21 @@ bool CacheDB::Open(const std::string& filePath, const std::string& keyText) {
     }
     database = db;
     return true;
+}
+
+bool CacheDB::IsDamaged() {
+    if (database == nullptr) return false;
+    CacheStatement statement;
+    int rc = SQLITE_DONE;
+    if (!Prepare(kSelectAll, {}, statement)) {
+        rc = sqlite3_errcode(database);
+    } else {
+        // Each step reads the row's texts, a long one from pages of its own.
+        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        }
+    }
+    rc &= 0xff;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
 }
 
 bool CacheDB::Prepare(const char* sql, std::initializer_list<std::string> parameters,

@@ -37,6 +37,12 @@ public:
     void Close();
     bool IsOpen() const { return database != nullptr; }
 
+    // True when the open file cannot serve as the cache: reading every row of the table
+    // finds no database under the key (another key, another format, random bytes) or a
+    // damaged one. A file without the table yet (a new or empty one) is not damaged, and
+    // neither is one that cannot be read for the moment (locked, an I/O error).
+    bool IsDamaged();
+
     // Creates the table when missing and seeds every listed key that has no row.
     bool CreateTable(const std::vector<std::string>& keys);
     // True when a row was found; `value` then holds the first row's value.

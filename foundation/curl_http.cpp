@@ -2,20 +2,24 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
+#include "foundation/answer_size.h"
 #include "foundation/builtin_settings.h"
+#include "foundation/unique_handle.h"
 
 namespace {
 
-struct EasyHandle {
-    CURL* handle = curl_easy_init();
-    ~EasyHandle() {
-        if (handle != nullptr) curl_easy_cleanup(handle);
-    }
+struct CurlTraits {
+    using Type = CURL*;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type handle) { curl_easy_cleanup(handle); }
 };
 
-struct HeaderList {
-    curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
+struct HeaderListTraits {
+    using Type = curl_slist*;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type list) { curl_slist_free_all(list); }
 };
 
 }  // namespace
@@ -25,20 +29,22 @@ std::string AntiBotCookieHeader(const std::string& cookieValue) {
 }
 
 size_t CurlWriteToString(void* data, size_t size, size_t count, void* userdata) {
-    size_t bytes = size * count;
-    static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), bytes);
+    const size_t bytes = size * count;
+    auto* text = static_cast<std::string*>(userdata);
+    if (bytes > kMaxAnswerBytes - std::min(text->size(), kMaxAnswerBytes)) return 0;
+    text->append(static_cast<const char*>(data), bytes);
     return bytes;
 }
 
 int CurlHttpGet(const std::string& url, std::string& response) {
-    EasyHandle easy;
-    if (easy.handle == nullptr) return CURLE_FAILED_INIT;
-    HeaderList headers;
-    headers.list = curl_slist_append(nullptr, AntiBotCookieHeader(builtin::AntiBotCookie()).c_str());
-    if (headers.list == nullptr) return CURLE_OUT_OF_MEMORY;
+    const UniqueHandle<CurlTraits> easy(curl_easy_init());
+    if (!easy) return CURLE_FAILED_INIT;
+    const UniqueHandle<HeaderListTraits> headers(
+        curl_slist_append(nullptr, AntiBotCookieHeader(builtin::AntiBotCookie()).c_str()));
+    if (!headers) return CURLE_OUT_OF_MEMORY;
 
-    CURL* h = easy.handle;
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    CURL* h = easy.Get();
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);

@@ -9,7 +9,8 @@
 // curl_global_init must have run before the first call.
 int CurlHttpGet(const std::string& url, std::string& response);
 
-// libcurl write callback: appends the bytes to the std::string behind `userdata`.
+// libcurl write callback: appends the bytes to the std::string behind `userdata`. An
+// answer that would grow beyond kMaxAnswerBytes is refused (the transfer then fails).
 size_t CurlWriteToString(void* data, size_t size, size_t count, void* userdata);
 
 // The one extra header line of every web request.

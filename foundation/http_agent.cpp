@@ -1,9 +1,12 @@
 #include "foundation/http_agent.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "foundation/answer_size.h"
 #include "foundation/ansi_text.h"
+#include "foundation/unique_handle.h"
 
 namespace {
 
@@ -14,14 +17,6 @@ void SetTimeout(HINTERNET handle, DWORD option, int seconds) {
     DWORD ms = static_cast<DWORD>(seconds) * 1000;
     InternetSetOptionW(handle, option, &ms, sizeof(ms));
 }
-
-struct FileHandle {
-    HANDLE handle;
-    explicit FileHandle(HANDLE h) : handle(h) {}
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
 
 }  // namespace
 
@@ -90,26 +85,36 @@ bool HttpAgent::SendRequest(int timeout) {
 
 bool HttpAgent::ReadToFile(int timeout, const std::string& filePath) {
     SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
-    FileHandle file(CreateFileW(AnsiToWide(filePath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    const UniqueFileHandle file(CreateFileW(AnsiToWide(filePath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.handle == INVALID_HANDLE_VALUE) return false;
+    if (!file) return false;
     char chunk[kFileChunk];
     for (;;) {
         DWORD got = 0;
         if (!InternetReadFile(request, chunk, kFileChunk, &got)) return false;
         if (got == 0) return true;
         DWORD written = 0;
-        if (!WriteFile(file.handle, chunk, got, &written, nullptr) || written != got) return false;
+        if (!WriteFile(file.Get(), chunk, got, &written, nullptr) || written != got) return false;
     }
 }
 
-bool HttpAgent::ReadToString(int timeout, std::string& text) {
+bool HttpAgent::ReadToString(int timeout, std::string& text, const std::atomic<bool>* giveUp) {
     SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
     std::vector<char> buffer(kTextBuffer, '\0');
+    size_t read = 0;
     for (;;) {
+        if (giveUp != nullptr && giveUp->load()) return false;
+        // What has arrived, not a whole buffer: a slow page is read piece by piece, and a
+        // reader that gave up notices it between two pieces.
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return false;
+        if (giveUp != nullptr && giveUp->load()) return false;
         DWORD got = 0;
-        if (!InternetReadFile(request, buffer.data(), kTextBuffer - 1, &got)) return false;
+        const DWORD want = available == 0 ? 1 : std::min<DWORD>(available, kTextBuffer - 1);
+        if (!InternetReadFile(request, buffer.data(), want, &got)) return false;
         if (got == 0) return true;
+        read += got;
+        if (read > kMaxAnswerBytes) return false;
         const char* end = static_cast<const char*>(std::memchr(buffer.data(), '\0', got));
         text.append(buffer.data(), end != nullptr ? static_cast<size_t>(end - buffer.data()) : got);
     }
@@ -125,10 +130,11 @@ bool HttpAgent::DownloadToFile(const std::string& requestUrl, const std::string&
     return false;
 }
 
-bool HttpAgent::DownloadToString(const std::string& requestUrl, std::string& text) {
+bool HttpAgent::DownloadToString(const std::string& requestUrl, std::string& text,
+                                 const std::atomic<bool>* giveUp) {
     Close();
     if (OpenRequest(timeoutSeconds, requestUrl) && SendRequest(timeoutSeconds) &&
-        ReadToString(timeoutSeconds, text)) {
+        ReadToString(timeoutSeconds, text, giveUp)) {
         return true;
     }
     Close();

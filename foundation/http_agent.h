@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 #include <wininet.h>
+
+#include <atomic>
 #include <string>
 
 // Plain-HTTP GET through WinInet with the system's preconfigured proxy settings: file
@@ -16,13 +18,14 @@ public:
     // The whole body to the file (ANSI path, truncated if it exists). A failure after the
     // file was created leaves what was written; a failure before leaves no file.
     bool DownloadToFile(const std::string& url, const std::string& filePath);
-    // The body appended to `text`, each chunk cut at its first zero byte.
-    bool DownloadToString(const std::string& url, std::string& text);
+    // The body appended to `text`, each chunk cut at its first zero byte. Fails for a body
+    // beyond kMaxAnswerBytes, and as soon as `giveUp` (when given) turns true.
+    bool DownloadToString(const std::string& url, std::string& text, const std::atomic<bool>* giveUp = nullptr);
 
     bool OpenRequest(int timeoutSeconds, const std::string& url);
     bool SendRequest(int timeoutSeconds);
     bool ReadToFile(int timeoutSeconds, const std::string& filePath);
-    bool ReadToString(int timeoutSeconds, std::string& text);
+    bool ReadToString(int timeoutSeconds, std::string& text, const std::atomic<bool>* giveUp = nullptr);
     void Close();
 
 private:

@@ -2,6 +2,8 @@
 
 #include <winsock2.h>
 
+#include "foundation/unique_handle.h"
+
 namespace {
 
 struct IpOptions {  // IP_OPTION_INFORMATION
@@ -43,11 +45,10 @@ F Export(HMODULE module, const char* name) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-struct IcmpHandle {
-    HANDLE handle = IcmpCreateFile();
-    ~IcmpHandle() {
-        if (handle != INVALID_HANDLE_VALUE && handle != nullptr) IcmpCloseHandle(handle);
-    }
+struct IcmpHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Type handle) { IcmpCloseHandle(handle); }
 };
 
 }  // namespace
@@ -80,14 +81,14 @@ bool IcmpPingHost(const std::string& host, DWORD timeoutMs, DWORD& roundTripMs) 
     ULONG address = 0;
     bool lookedUp = false;
     if (!ResolvePingAddress(host, address, lookedUp)) return false;
-    IcmpHandle icmp;
-    if (icmp.handle == INVALID_HANDLE_VALUE || icmp.handle == nullptr) return false;
+    const UniqueHandle<IcmpHandleTraits> icmp(IcmpCreateFile());
+    if (!icmp || icmp.Get() == nullptr) return false;
 
     BYTE data[kEchoBytes];
     memset(data, kEchoFill, sizeof(data));
     IpOptions options = {128, 0, 0, 0, nullptr};
     alignas(EchoReply) BYTE reply[kReplyBuffer] = {};
-    DWORD replies = IcmpSendEcho(icmp.handle, address, data, kEchoBytes, &options, reply, kReplyAnnounced,
+    DWORD replies = IcmpSendEcho(icmp.Get(), address, data, kEchoBytes, &options, reply, kReplyAnnounced,
                                  timeoutMs);
     const auto* echo = reinterpret_cast<const EchoReply*>(reply);
     if (replies == 0 || echo->Status != 0) return false;

@@ -17,6 +17,8 @@ public:
     bool GetString(const std::string& subKey, const std::string& name, std::string& text);
     // Binary data of any size (a zero byte is data like any other).
     bool SetBinary(const std::string& subKey, const std::string& name, const std::string& data);
+    // The bytes as they are, with the type given (what GetRaw read, written back).
+    bool SetRaw(const std::string& subKey, const std::string& name, const std::string& data, DWORD type);
     // The value's bytes at their real size and its type; false when absent.
     bool GetRaw(const std::string& subKey, const std::string& name, std::string& data, DWORD& type);
     bool DeleteValue(const std::string& subKey, const std::string& name);

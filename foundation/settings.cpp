@@ -3,28 +3,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "foundation/unique_handle.h"
+
 namespace settings {
 namespace {
 
 constexpr wchar_t kSettingsKey[] = L"Software\\VexaForWindows\\Settings";
 
-class RegKey {
-public:
-    RegKey() {
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key_) != ERROR_SUCCESS) {
-            key_ = nullptr;
-        }
-    }
-    ~RegKey() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    HKEY get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
+UniqueKey OpenSettingsKey() {
+    UniqueKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        key.Release();
+    return key;
+}
 
 std::wstring Widen(const char* text) {
     int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
@@ -46,16 +37,16 @@ std::string Narrow(const std::wstring& text) {
 
 // The value as text: REG_SZ as it stands, REG_DWORD in decimal. False when absent.
 bool Query(const char* name, std::string& out) {
-    RegKey key;
-    if (key.get() == nullptr) return false;
+    const UniqueKey key = OpenSettingsKey();
+    if (!key) return false;
     std::wstring wname = Widen(name);
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key.get(), wname.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExW(key.Get(), wname.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
         return false;
     }
     if (type == REG_DWORD && size == sizeof(DWORD)) {
         DWORD value = 0;
-        if (RegQueryValueExW(key.get(), wname.c_str(), nullptr, nullptr,
+        if (RegQueryValueExW(key.Get(), wname.c_str(), nullptr, nullptr,
                              reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) {
             return false;
         }
@@ -65,7 +56,7 @@ bool Query(const char* name, std::string& out) {
     if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
     DWORD bytes = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
-    if (RegQueryValueExW(key.get(), wname.c_str(), nullptr, nullptr,
+    if (RegQueryValueExW(key.Get(), wname.c_str(), nullptr, nullptr,
                          reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
         return false;
     }

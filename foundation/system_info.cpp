@@ -3,6 +3,8 @@
 #include <iphlpapi.h>
 #include <vector>
 
+#include "foundation/unique_handle.h"
+
 namespace {
 
 constexpr DWORD kEthernet = 6;        // MIB_IF_TYPE_ETHERNET
@@ -111,10 +113,10 @@ void GetOsVersionName(wchar_t* buffer, size_t units) {
 
 bool IsOs64Bit() {
     HMODULE module = GetModuleHandleW(L"shlwapi.dll");
-    bool loadedHere = false;
+    UniqueModule loadedHere;
     if (module == nullptr) {
-        module = LoadLibraryW(L"shlwapi.dll");
-        loadedHere = module != nullptr;
+        loadedHere.Reset(LoadLibraryW(L"shlwapi.dll"));
+        module = loadedHere.Get();
     }
     if (module == nullptr) {
         SetLastError(ERROR_OLD_WIN_VERSION);
@@ -127,7 +129,6 @@ bool IsOs64Bit() {
         result = isOs(kOsWow6432) != FALSE;
         SetLastError(ERROR_SUCCESS);
     }
-    if (loadedHere) FreeLibrary(module);
     return result;
 }
 

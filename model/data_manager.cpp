@@ -1,6 +1,8 @@
 #include "model/data_manager.h"
 
 #include "foundation/cache_db.h"
+#include "foundation/damaged_file.h"
+#include "foundation/link_log.h"
 #include "model/agent_conf.h"
 #include "model/configure.h"
 #include "model/path_creater.h"
@@ -15,6 +17,25 @@ UrlConfig& TheUrlConfig()
     return *Configure::GetInstance()->GetUrlConfig();
 }
 
+// A cache file that no longer reads under the key would swallow every later write, so
+// nothing would be remembered again: it is kept aside, for whoever wants to look into
+// it, and a new file takes its place. One that cannot be moved stays in use as it is.
+// The line goes to the daily log in the working folder, the cache file's folder.
+void ReplaceDamagedCacheDb(CacheDB& db, const std::string& path, const std::string& key)
+{
+    const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+    db.Close();
+    std::string aside;
+    if (SetDamagedFileAside(path, aside)) {
+        WriteLinkLog(folder, "cache file damaged, moved to %s and made anew",
+                     aside.substr(folder.size()).c_str());
+    } else {
+        WriteLinkLog(folder, "cache file damaged, left in place: it cannot be moved errorcode:%lu",
+                     GetLastError());
+    }
+    db.Open(path, key);
+}
+
 }  // namespace
 
 DataManager::DataManager() : pathStore(std::make_unique<PathStore>()) {}
@@ -25,6 +46,8 @@ std::unique_ptr<CacheDB> DataManager::CreateCacheDb(const std::string& path, con
     auto db = std::make_unique<CacheDB>();
     // Without a database the records simply stay in memory.
     db->Open(path, key);
+    if (db->IsDamaged())
+        ReplaceDamagedCacheDb(*db, path, key);
     db->CreateTable({"username", "password", "devicecode", "loginurl", "updateurl", "homepage",
                      "supporturl", "downversion", "group_id", "logurl", "logamout", "logupdatetime"});
     return db;

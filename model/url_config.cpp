@@ -1,5 +1,6 @@
 #include "model/url_config.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "model/agent_conf.h"
@@ -64,9 +65,12 @@ void UrlConfig::SetStoreCheck(const std::string& text) {
 }
 
 void UrlConfig::SetTrafficMultipleText(const std::string& text) {
-    float value = static_cast<float>(std::atof(text.c_str()));
+    // The leading decimal number, 0 when there is none; "inf", "nan" or a number beyond
+    // the range would make the counters meaningless, and count as the default.
+    const double value = std::strtod(text.c_str(), nullptr);
+    const bool sane = std::isfinite(value) && value >= 0.0 && value <= kLargestTrafficMultiple;
     std::lock_guard<std::mutex> guard(lock);
-    trafficMultiple = value < 0 ? 1.0f : value;
+    trafficMultiple = sane ? static_cast<float>(value) : 1.0f;
 }
 
 void UrlConfig::AddLoginHostToSkipProxy() { AddToSkipProxy(GetLoginUrl()); }

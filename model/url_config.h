@@ -35,8 +35,10 @@ public:
     void SetLogUpdateTime(const std::string& text);
     void SetLogAmount(const std::string& text);
     void SetStoreCheck(const std::string& text);
-    // The deciphered factor text; a value below 0 becomes 1.0.
+    // The deciphered factor text; a value that is not a number from 0 to
+    // kLargestTrafficMultiple (a negative one, "inf", "nan") becomes 1.0.
     void SetTrafficMultipleText(const std::string& text);
+    static constexpr double kLargestTrafficMultiple = 100.0;
 
     // Assigned directly by the answer parser on its own record.
     std::string loginUrl;

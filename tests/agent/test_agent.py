@@ -208,10 +208,11 @@ class AgentTest(unittest.TestCase):
             self.assertEqual((code, body), (0, h.payload_bytes(4000)), info)
             time.sleep(0.3)
         self.assertGreater(server_connects(self.cipher, target), before)
+        # Through the server the traffic is the account's (its report may be in already).
         deadline = time.time() + 5
         while self.link.traffic_totals() == (0, 0) and time.time() < deadline:
             time.sleep(0.2)
-        self.assertNotEqual(self.link.traffic_totals(), (0, 0), "no traffic reported through the server")
+        self.assertNotEqual(self.link.traffic_totals(), (0, 0))
         # Back to rule-based mode.
         self.link.send("2", "1")
         time.sleep(0.5)
@@ -304,8 +305,6 @@ class AgentTest(unittest.TestCase):
             h.frame(h.pack("1", h.encode_server_line("127.0.0.1 18301 chacha20-ietf-poly1305 pw 18361"))),
             h.frame(h.pack("1", h.encode_server_line("127.0.0.1 18301 rc4-md5 pw %d 1" % self.proxy_port))),
             h.frame(h.pack("1", "QUJDREVGR0g=")),  # whole Base64 that is no DES text
-            # An over-long frame: announced and sent, then skipped.
-            struct.pack("<i", 2 * 1024 * 1024) + b"x" * (2 * 1024 * 1024),
         ]
         for data in bad:
             self.link.send_raw(data)
@@ -316,14 +315,16 @@ class AgentTest(unittest.TestCase):
         self.assertEqual(len([r for r in self.link.reports if r.get("Status") == "running"]), 1)
         for expected in ("link frame is not a pack", "pack type 7 ignored", "server line is not Base64",
                          "server line has 5 fields", "unknown cipher rc4-md5", "does not decipher",
-                         "link frame over 1 MiB skipped", "cannot connect to 127.0.0.1:%d" % self.aux_port):
+                         "cannot connect to 127.0.0.1:%d" % self.aux_port):
             self.assertIn(expected, log)
         self.assertNotIn("pw", log.replace("pack", ""))
         code, body, _ = h.curl("--socks5", self.proxy, self.origin_url("/file/100"))
         self.assertEqual((code, body), (0, h.payload_bytes(100)))
-        # A length below 1 cannot be resynchronised: the link closes and the agent ends.
-        self.link.send_raw(struct.pack("<i", -5))
+        # A length over the limit (or below 1) cannot be trusted: the link closes and the
+        # agent ends.
+        self.link.send_raw(struct.pack("<i", 2 * 1024 * 1024) + b"x" * 4096)
         self.assertIsNotNone(self.agent.wait_exit(20), "agent still running after a broken frame")
+        self.assertIn("link frame with a length below 1 or over 1 MiB, link closed", self.agent.log_text())
 
     def test_bad_proxy_requests(self):
         self.start_agent()

@@ -2,6 +2,9 @@
 // development service, with a fake connection layer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/client/service_test_fixture.h"
 
 namespace {
@@ -81,10 +84,17 @@ TEST_F(AccountCheckTest, EmptyObjectReadsAsRefusal) {
 }
 
 TEST_F(AccountCheckTest, GateAndUnreadableAnswers) {
-    // Passes the gate but is no JSON: the check reports itself unusable and nothing else.
-    EXPECT_EQ(Check("mode.checkuser=malformed", WM_CHECK_USER_RESULT), (std::vector<UINT>{WM_CHECK_USER_RESULT}));
-    EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).w, 0u);
-    EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).l, 0);
+    // Passes the gate but is no JSON, or holds a number beyond 32 bits where 32 bits are
+    // read (it would wrap to a refusal or a downgrade): the check reports itself unusable
+    // and nothing else.
+    for (const char* malformed : {"mode.checkuser=malformed", "status.checkuser=4294967296", "status.checkuser=1e30",
+                                  "status.checkuser=-2147483649", "checkinterval=4294967316"}) {
+        EXPECT_EQ(Check(malformed, WM_CHECK_USER_RESULT), (std::vector<UINT>{WM_CHECK_USER_RESULT})) << malformed;
+        EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).w, 0u);
+        EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).l, 0);
+        EXPECT_EQ(store.GetUser().GetAvailable(), 5);
+        EXPECT_NE(store.GetUser().GetEnabled(), 0);
+    }
 
     // Neither begins with "{" nor ends with "}": nothing at all.
     devservice::ResetSwitches();
@@ -193,6 +203,30 @@ TEST_F(AccountRequestTest, RecoveryNeedsAStoredAccount) {
     EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).w, 0u);
     EXPECT_EQ(store.GetErrorInfo().GetMessage(), "此設備沒有註冊過賬號");
     EXPECT_EQ(store.GetErrorInfo().GetKind(), 4);
+
+    // The account is changed in place: traffic counted meanwhile by another thread (the
+    // store's own writer, like the account check) is never written back older.
+    {
+        std::atomic<bool> counting{true};
+        std::atomic<int> overwritten{0};
+        std::thread counter([&] {
+            for (int64_t next = 1; counting; ++next) {
+                store.SetAvailableTraffic(next);
+                Sleep(1);
+                if (store.GetUser().GetAvailable() != next) ++overwritten;
+            }
+        });
+        for (int i = 0; i < 5; ++i) {
+            window.Clear();
+            manager->ForgetPassword("DEVICE-7");
+            ASSERT_TRUE(window.WaitFor(WM_FORGET_PASSWORD_RESULT));
+            EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).w, 1u);
+        }
+        counting = false;
+        counter.join();
+        EXPECT_EQ(overwritten.load(), 0);
+        EXPECT_EQ(store.GetUser().GetUserName(), deviceAccount);
+    }
 
     // A stored account without a password: the answer is not taken.
     store.SetUserPassword("");

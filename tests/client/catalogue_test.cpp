@@ -41,6 +41,12 @@ TEST_F(CatalogueTest, TrafficMultipleAndFieldsThatDoNotDecipher) {
     } cases[] = {
         {"multiple=-2", 1.0f},
         {"multiple=1.5", 1.5f},
+        {"multiple=100", 100.0f},
+        // Not a sane multiple: the default.
+        {"multiple=inf", 1.0f},
+        {"multiple=nan", 1.0f},
+        {"multiple=1e39", 1.0f},
+        {"multiple=101", 1.0f},
         {"body.address=" + devservice::UrlEncode(R"({"docurl":"zz","windownver":"2.0","homeurl":"0123456789abcde"})") +
              "&body.address_backup=" +
              devservice::UrlEncode(R"({"docurl":"zz","windownver":"2.0","homeurl":"0123456789abcde"})"),

@@ -28,7 +28,7 @@ bool Set(const std::string& query) {
 int NextSeq() {
     JsonValue answer;
     if (!ReadJsonObject(Control("log?since=0&endpoint=none"), answer)) return 0;
-    return answer["next"].AsInt32();
+    return static_cast<int>(answer["next"].AsInt64());
 }
 
 std::vector<JsonValue> Log(const std::string& endpoint, int since) {

@@ -50,39 +50,52 @@ TEST(JsonReaderTest, BytesOutsideAsciiPassThroughUnchanged) {
 TEST(JsonReaderTest, AbsentOrMistypedMembersReadEmpty) {
     const JsonValue value = Object(R"({"s":"1","n":7,"b":true,"o":{"x":1},"a":[1,2]})");
     EXPECT_EQ(value["missing"].AsText(), "");
-    EXPECT_EQ(value["missing"].AsInt32(), 0);
+    EXPECT_EQ(value["missing"].AsInt64(), 0);
     EXPECT_EQ(value["n"].AsText(), "");      // a number is no text
-    EXPECT_EQ(value["s"].AsInt32(), 0);      // nor a text a number
-    EXPECT_EQ(value["b"].AsInt32(), 0);
+    EXPECT_EQ(value["s"].AsInt64(), 0);      // nor a text a number
+    EXPECT_EQ(value["b"].AsInt64(), 0);
     EXPECT_TRUE(value["b"].AsBool());
     EXPECT_FALSE(value["n"].AsBool());
     EXPECT_EQ(value["o"]["missing"]["deeper"].AsText(), "");
-    EXPECT_EQ(value["s"]["x"].AsInt32(), 0);  // indexing a non-object
+    EXPECT_EQ(value["s"]["x"].AsInt64(), 0);  // indexing a non-object
     EXPECT_EQ(value["o"].Size(), 0u);
     EXPECT_EQ(value["a"].Size(), 2u);
-    EXPECT_EQ(value["a"].At(1).AsInt32(), 2);
+    EXPECT_EQ(value["a"].At(1).AsInt64(), 2);
     EXPECT_TRUE(value["a"].At(5).IsNull());
     EXPECT_EQ(value["missing"].Size(), 0u);
 }
 
-TEST(JsonReaderTest, NumbersTruncateTowardZero) {
+// A 32-bit field holding a number beyond 32 bits is refused, never wrapped: 4294967296
+// would read as 0 (a refusal) and 1e30 as -1 (a downgrade).
+TEST(JsonReaderTest, NumbersTruncateTowardZeroAndNeverWrap) {
     struct Case {
         const char* json;
         int64_t as64;
+        bool fits32;
         int32_t as32;
     } cases[] = {
-        {R"({"v":0.9})", 0, 0},
-        {R"({"v":-0.9})", 0, 0},
-        {R"({"v":3.7})", 3, 3},
-        {R"({"v":-2})", -2, -2},
-        {R"({"v":10737418240})", 10737418240LL, static_cast<int32_t>(10737418240LL & 0xffffffff)},
-        {R"({"v":9007199254740993})", 9007199254740993LL, 1},  // beyond a double's precision
-        {R"({"v":1e30})", INT64_MAX, -1},
+        {R"({"v":0.9})", 0, true, 0},
+        {R"({"v":-0.9})", 0, true, 0},
+        {R"({"v":3.7})", 3, true, 3},
+        {R"({"v":-2})", -2, true, -2},
+        {R"({"v":"5"})", 0, true, 0},
+        {R"({"v":2147483647})", 2147483647, true, 2147483647},
+        {R"({"v":-2147483648.5})", -2147483648LL, true, INT32_MIN},
+        {R"({"v":2147483648})", 2147483648LL, false, 0},
+        {R"({"v":4294967296})", 4294967296LL, false, 0},
+        {R"({"v":-2147483649})", -2147483649LL, false, 0},
+        {R"({"v":10737418240})", 10737418240LL, false, 0},
+        {R"({"v":9007199254740993})", 9007199254740993LL, false, 0},  // beyond a double's precision
+        {R"({"v":18446744073709551615})", INT64_MAX, false, 0},
+        {R"({"v":1e30})", INT64_MAX, false, 0},
+        {R"({"v":-1e30})", INT64_MIN, false, 0},
     };
     for (const Case& c : cases) {
         const JsonValue value = Object(c.json);
         EXPECT_EQ(value["v"].AsInt64(), c.as64) << c.json;
-        EXPECT_EQ(value["v"].AsInt32(), c.as32) << c.json;
+        int32_t read = 0;
+        EXPECT_EQ(value["v"].GetInt32(read), c.fits32) << c.json;
+        EXPECT_EQ(read, c.as32) << c.json;
     }
 }
 

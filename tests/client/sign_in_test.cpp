@@ -91,6 +91,21 @@ TEST_F(SignInTest, RefusalCarriesTheServersDecodedText) {
     EXPECT_FALSE(store.GetUser().IsValid());
 }
 
+// A status beyond 32 bits would wrap (4294967296 to a refusal, 1e30 to -1): the answer is
+// malformed instead, and nothing of it is stored.
+TEST_F(SignInTest, NumbersBeyondThirtyTwoBitsMakeAMalformedAnswer) {
+    UseServiceBase();
+    for (const char* status : {"status.login=4294967296", "status.login=1e30"}) {
+        ASSERT_TRUE(devservice::Set(status));
+        window.Clear();
+        ASSERT_TRUE(manager->Login("vexatest", "vexa1234"));
+        ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT)) << status;
+        EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u) << status;
+        EXPECT_EQ(store.GetErrorInfo().GetMessage(), "解析失敗，請聯系客服") << status;
+        EXPECT_FALSE(store.GetUser().IsValid()) << status;
+    }
+}
+
 TEST_F(SignInTest, EmptyFieldsStartNothing) {
     UseServiceBase();
     EXPECT_FALSE(manager->Login("vexatest", ""));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "client/account_tasks.h"
@@ -146,6 +147,43 @@ TEST(DownloadTaskTest, ExistingFinalFileSucceedsWithoutATransfer) {
     noUrl.SetListener(&handler);
     noUrl.Execute();
     EXPECT_EQ(handler.slot, "failed");
+}
+
+// Counts the tasks alive; each one is deleted exactly once, run or not.
+class CountedTask : public XTask {
+public:
+    explicit CountedTask(std::atomic<int>* alive) : alive_(alive) { ++*alive_; }
+    ~CountedTask() override { --*alive_; }
+    bool Run() override { return true; }
+
+private:
+    std::atomic<int>* alive_;
+};
+
+// Requests keep being posted from other threads while the workers are taken down: every
+// post finds a runner that is whole or none at all, and no task is lost.
+TEST(RunnerTable, PostingWhileTheRunnersAreDestroyed) {
+    std::atomic<int> alive{0};
+    for (int round = 0; round < 10; ++round) {
+        CreateTaskRunners();
+        std::atomic<bool> posting{true};
+        std::vector<std::thread> posters;
+        for (int p = 0; p < 3; ++p) {
+            posters.emplace_back([&, p] {
+                while (posting) {
+                    if (p == 0) PostTaskToPool(new CountedTask(&alive));
+                    else if (p == 1) PostTaskToWebRunner(new CountedTask(&alive));
+                    else PostTaskToVpnRunner(new CountedTask(&alive));
+                }
+            });
+        }
+        Sleep(30);
+        DestroyTaskRunners();
+        Sleep(30);  // posts after the end meet an empty table
+        posting = false;
+        for (std::thread& poster : posters) poster.join();
+        ASSERT_EQ(alive.load(), 0) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 // What the agent-process tests share: the ss-server fixture's parameters, a server that
-// names it, a proxied HTTP GET, and a count of the agent processes.
+// names it, a proxied HTTP GET, and a count of the agent processes and their end.
 #include <winsock2.h>
 #include <tlhelp32.h>
 
+#include <functional>
 #include <string>
 
 #include "connection/agent_process.h"
@@ -29,6 +30,26 @@ inline SServer FixtureServer(const std::string& checkConn = "0") {
     server.SetValid(true);
     return server;
 }
+
+// Terminates every process whose image name passes `named`, as a crash or the user would
+// end it; waits until each is gone.
+inline void TerminateProcesses(const std::function<bool(const std::wstring& imageName)>& named) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (!named(entry.szExeFile)) continue;
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (process == nullptr) continue;
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+}
+
+inline void TerminateAgentsByName() { TerminateProcesses(&IsAgentImageName); }
 
 inline int CountAgentProcesses() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

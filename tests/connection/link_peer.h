@@ -1,11 +1,13 @@
 #pragma once
-// The agent's side of the link for tests: connects to the endpoint's port and reads and
-// writes raw frames.
+// The agent's side of the link for tests: connects to the endpoint's port, proves itself
+// with a token, and reads and writes raw frames.
 #include <winsock2.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "link/link_packs.h"
 
 class LinkPeer {
 public:
@@ -45,6 +47,10 @@ public:
     bool SendFrame(const std::string& payload) {
         return SendRaw(Frame(payload, static_cast<int32_t>(payload.size())));
     }
+    // What the agent sends first: the token it was started with.
+    bool SendHello(const std::string& token) { return SendFrame(link::BuildHelloReport(token)); }
+    // Connected and proved, as the agent started with `token`.
+    bool ConnectAsAgent(int port, const std::string& token) { return Connect(port) && SendHello(token); }
     // Exactly `n` bytes, or what arrived before the time-out.
     std::string ReadBytes(size_t n) {
         std::string out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "connection/route_setter.h"
 #include "model/configure.h"
@@ -110,6 +111,42 @@ TEST_F(RouteSetterTest, ServiceTextCannotAddACommand) {
         EXPECT_EQ(batch.find("calc"), std::string::npos) << batch;
         EXPECT_EQ(batch.find("del"), std::string::npos) << batch;
     }
+}
+
+// The runner with the real interpreter on a harmless batch: it runs hidden with an empty
+// input (the closing "pause" returns), inherits none of our handles (a listening socket of
+// ours is free again as soon as we close it) and removes the file.
+TEST(RouteBatchRunner, RunsWithEmptyInputInheritsNothingAndRemovesTheBatch) {
+    TestFolder folder("vexa-batch");
+    const std::string batch = folder.File("harmless.bat");
+    TestFolder::Write(batch, "@echo off\r\nping -n 3 127.0.0.1 >NUL\r\necho ran>\"" + folder.File("ran.txt") +
+                                 "\"\r\npause\r\n");
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(18521);
+    SOCKET held = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SetHandleInformation(reinterpret_cast<HANDLE>(held), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    ASSERT_EQ(bind(held, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(held, 1), 0);
+
+    const DWORD start = GetTickCount();
+    bool ran = false;
+    std::thread runner([&] { ran = RunBatchHiddenAndRemove(batch, nullptr); });
+    Sleep(800);  // the interpreter is in the batch's pause of about 2 s
+    closesocket(held);
+    SOCKET again = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    EXPECT_EQ(bind(again, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << "the interpreter holds our socket: " << WSAGetLastError();
+    closesocket(again);
+    runner.join();
+    WSACleanup();
+    EXPECT_TRUE(ran);
+    EXPECT_GE(GetTickCount() - start, 1500u) << "the batch did not wait: the check above proved nothing";
+    EXPECT_TRUE(TestFolder::Exists(folder.File("ran.txt")));
+    EXPECT_FALSE(TestFolder::Exists(batch));
 }
 
 }  // namespace

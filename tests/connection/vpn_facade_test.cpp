@@ -3,6 +3,7 @@
 // refresh. The agent is not started here: a connect goes as far as the state machine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,17 @@
 #include "client/task_manager.h"
 #include "connection/check_user_state.h"
 #include "connection/proxy_manager.h"
+#include "connection/route_setter.h"
 #include "connection/support_page.h"
 #include "connection/vpn.h"
 #include "foundation/reg_cache.h"
 #include "model/configure.h"
 #include "model/data_manager.h"
+#include "model/path_store.h"
 #include "tests/client/devservice_control.h"
 #include "tests/client/message_window.h"
 #include "tests/connection/agent_harness.h"
+#include "tests/connection/test_folder.h"
 #include "tests/connection/wait.h"
 #include "tests/support/url_config_reset.h"
 
@@ -245,6 +249,18 @@ TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
 }
 
+// The process-wide URL configuration is bound to the store's database while the facade
+// lives, and to nothing once it is gone.
+TEST_F(VpnFacadeTest, TheUrlConfigurationLetsGoOfTheDatabaseWithTheFacade) {
+    UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
+    ASSERT_NE(config.GetDatabase(), nullptr);
+    EXPECT_EQ(config.GetDatabase(), vpn->dataManager->GetCacheDb());
+    VPN::DestroyInstance();
+    vpn = nullptr;
+    EXPECT_EQ(config.GetDatabase(), nullptr);
+    EXPECT_TRUE(config.SaveToCache());  // writes nowhere, touches nothing freed
+}
+
 TEST_F(VpnFacadeTest, CheckVerdictAndDisconnectOrderReachTheStateMachine) {
     SignIn("vexatest", "vexa1234");
     vpn->Connect();
@@ -260,6 +276,33 @@ TEST_F(VpnFacadeTest, CheckVerdictAndDisconnectOrderReachTheStateMachine) {
     vpn = VPN::GetInstance();
     EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
     EXPECT_FALSE(vpn->loggedIn);
+}
+
+// The host routes resolve names and wait for the interpreter on a worker, never on the
+// caller's (the window's) thread; a batch still on disk when the facade goes is removed.
+TEST_F(VpnFacadeTest, RoutesRunOnAWorkerAndTheirBatchGoesAtExit) {
+    const std::string batch = vpn->dataManager->GetPathStore().GetBaseDir() + "routeset.bat";
+    HANDLE running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<DWORD> runnerThread{0};
+    VPN::runRouteBatch = [&](const std::string& path, HANDLE cancel) {
+        runnerThread = GetCurrentThreadId();
+        SetEvent(running);
+        // An interpreter that has not finished by the time the program ends.
+        WaitForSingleObject(cancel, 30000);
+        return TestFolder::Exists(path);
+    };
+    ASSERT_TRUE(vpn->ApplyRoutes());
+    ASSERT_EQ(WaitForSingleObject(running, 15000), WAIT_OBJECT_0);
+    EXPECT_NE(runnerThread.load(), GetCurrentThreadId());
+    EXPECT_TRUE(TestFolder::Exists(batch));
+    EXPECT_FALSE(vpn->ApplyRoutes());  // one at a time
+    const DWORD start = GetTickCount();
+    VPN::DestroyInstance();
+    vpn = nullptr;
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_FALSE(TestFolder::Exists(batch));
+    CloseHandle(running);
+    VPN::runRouteBatch = &RunBatchHiddenAndRemove;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Writes an encrypted cache file into the build tree for the independent reader
-// (wxaes128_reader.py), which checks what is written here.
+// (tests/support/wxaes128_reader.py), which checks what is written here.
 #include <gtest/gtest.h>
 
 #include "foundation/cache.h"

@@ -3,7 +3,7 @@
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import wxaes128_reader  # noqa: E402
 
 SEEDED = [b"username", b"password", b"devicecode", b"loginurl", b"updateurl", b"homepage",

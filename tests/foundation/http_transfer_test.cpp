@@ -3,6 +3,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "foundation/answer_size.h"
 #include "foundation/curl_http.h"
 #include "foundation/http_agent.h"
 #include "foundation/registry.h"
@@ -98,6 +102,38 @@ TEST(HttpAgent, AnswersOtherThan200FailWithoutCreatingTheFile) {
         std::string text;
         EXPECT_FALSE(agent.DownloadToString(kWeb + path, text));
     }
+}
+
+// An answer is held in memory only up to a few MiB; a file download has no such limit.
+TEST(HttpTransfers, AnAnswerBeyondTheLimitFailsAFileDoesNot) {
+    std::string response;
+    EXPECT_NE(0, CurlHttpGet(kWeb + "/big", response));
+    EXPECT_LE(response.size(), kMaxAnswerBytes);
+    HttpAgent agent;
+    std::string text;
+    EXPECT_FALSE(agent.DownloadToString(kWeb + "/big", text));
+    EXPECT_LE(text.size(), kMaxAnswerBytes);
+    iotest::ScratchFolder folder("big");
+    ASSERT_TRUE(agent.DownloadToFile(kWeb + "/big", folder.File("big.bin")));
+    std::string bytes;
+    ASSERT_TRUE(iotest::ReadWholeFile(folder.File("big.bin"), bytes));
+    EXPECT_EQ(bytes.size(), 5u * 1024 * 1024);
+}
+
+// Once its reader has given up (the connectivity check waits 3.5 s at most), a slow page
+// is read no further.
+TEST(HttpAgent, TextDownloadStopsOnceGivenUp) {
+    std::atomic<bool> giveUp{false};
+    std::thread reader([&] {
+        HttpAgent agent;
+        std::string text;
+        EXPECT_FALSE(agent.DownloadToString(kWeb + "/trickle", text, &giveUp));
+    });
+    Sleep(1000);
+    const DWORD start = GetTickCount();
+    giveUp = true;
+    reader.join();
+    EXPECT_LT(GetTickCount() - start, 5000u);  // the whole page takes 30 s
 }
 
 TEST(HttpAgent, UncreatableFileFails) {

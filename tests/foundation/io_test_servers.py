@@ -19,6 +19,8 @@ PROXY_PORT = 18101
 
 # A body with zero bytes all through it (also the first byte).
 ZERO_BODY = bytes(i % 251 for i in range(5000))
+# Beyond the client's limit for an answer held in memory (4 MiB).
+BIG_BODY_SIZE = 5 * 1024 * 1024
 
 
 def read_head(rfile):
@@ -63,6 +65,18 @@ class WebHandler(socketserver.StreamRequestHandler):
             answer(self.wfile, 302, b"moved", b"Location: http://127.0.0.1:%d/ok\r\n" % WEB_PORT)
         elif path == b"/error":
             answer(self.wfile, 500, b"server failed")
+        elif path == b"/big":
+            answer(self.wfile, 200, b"x" * BIG_BODY_SIZE)
+        elif path == b"/trickle":
+            # 10 bytes every 300 ms: a page that takes half a minute to arrive.
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n")
+            try:
+                for _ in range(100):
+                    self.wfile.write(b"t" * 10)
+                    self.wfile.flush()
+                    time.sleep(0.3)
+            except OSError:
+                return
         else:
             answer(self.wfile, 404, b"unknown path")
 

@@ -1,5 +1,5 @@
-// The server, catalogue, notice and error records, and the traffic counting: values
-// that copy whole and the lookups the group choice and the windows rely on.
+// The server, catalogue, notice and error records: values that copy whole and the
+// lookups the group choice and the windows rely on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,6 @@
 #include "model/notice.h"
 #include "model/server_list.h"
 #include "model/service_list.h"
-#include "model/user_traffic.h"
 
 namespace {
 
@@ -228,43 +227,6 @@ TEST(NoticeTest, CopyFromKeepsDismissedAndFlags)
     EXPECT_EQ(stored.GetPopup(), 1);
     EXPECT_EQ(stored.GetContent(), "hello");
     EXPECT_FALSE(stored.CopyFrom(nullptr));
-}
-
-TEST(UserTrafficTest, AddUsageScalesThroughSinglePrecision)
-{
-    struct Case {
-        int64_t available;
-        float multiple;
-        int64_t sent;
-        int64_t received;
-        bool counted;
-        int64_t usedSent;
-        int64_t usedReceived;
-    } cases[] = {
-        {0, 1.0f, 100, 100, false, 0, 0},
-        {-5, 1.0f, 100, 100, false, 0, 0},
-        {1, 0.5f, 3, 5, true, 1, 2},                        // truncated toward zero
-        {1, -2.0f, 3, 5, true, 3, 5},                       // a negative multiple counts 1 to 1
-        {1, 1.0f, (1 << 24) + 1, (1 << 24) + 3, true, 1 << 24, (1 << 24) + 4},
-        {1, 2.0f, 1000, 0, true, 2000, 0},
-    };
-    for (const Case& c : cases) {
-        UserTraffic traffic;
-        traffic.SetAvailable(c.available);
-        EXPECT_EQ(traffic.AddUsage(c.sent, c.received, c.multiple), c.counted);
-        EXPECT_EQ(traffic.GetUsedSent(), c.usedSent);
-        EXPECT_EQ(traffic.GetUsedReceived(), c.usedReceived);
-        EXPECT_EQ(traffic.GetAvailable(), c.available);  // counting does not spend it
-    }
-
-    UserTraffic traffic;
-    traffic.SetAvailable(10);
-    traffic.AddUsage(4, 6, 1.0f);
-    traffic.AddUsage(4, 6, 1.0f);
-    EXPECT_EQ(traffic.GetUsedSent(), 8);
-    traffic.ResetUsage();
-    EXPECT_EQ(traffic.GetUsedSent(), 0);
-    EXPECT_EQ(traffic.GetUsedReceived(), 0);
 }
 
 }  // namespace

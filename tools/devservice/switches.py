@@ -6,7 +6,7 @@ switch of the endpoint itself wins over the "*" one):
   mode.E     normal | empty (200, no body) | malformed (passes the brace test, is no JSON)
              | html (no JSON at all) | drop (connection closed, nothing sent)
   trailer.E  text appended to the body; "1" stands for "0\\r\\n\\r\\n"
-  status.E   the answer's "status" number, whatever the accounts say
+  status.E   the answer's "status" number, whatever the accounts say (1e30 as well)
   http.E     the HTTP status code (the body is sent as usual)
   body.E     the exact body to send instead of the answer
 Global switches are listed in GLOBALS with their defaults.
@@ -44,6 +44,15 @@ def _trailer(value):
     return TRAILER if value == "1" else str(value)
 
 
+def _number(value):
+    """An integer, or any other JSON number (1e30) for answers beyond the client's range."""
+    text = str(value)
+    try:
+        return int(text)
+    except ValueError:
+        return float(text)
+
+
 def _flag(value):
     if str(value) not in ("0", "1"):
         raise ValueError("expected 0 or 1")
@@ -60,7 +69,7 @@ PER_ENDPOINT = {
     "delay": _delay,
     "mode": _mode,
     "trailer": _trailer,
-    "status": int,
+    "status": _number,
     "http": int,
     "body": str,
 }

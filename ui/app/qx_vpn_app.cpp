@@ -4,7 +4,7 @@
 #include <curl/curl.h>
 #include <ole2.h>
 
-#include "connection/proxy_manager.h"
+#include "connection/sys_proxy_setting.h"
 #include "connection/vpn.h"
 #include "model/configure.h"
 #include "ui/app/process_singleton.h"
@@ -42,13 +42,17 @@ BOOL CQxVPNApp::InitInstance() {
 int CQxVPNApp::ExitInstance() {
     // A second copy leaves the running copy's connection and system proxy alone.
     if (secondCopy) return 0;
-    VPN::GetInstance()->proxyManager->Stop();
+    // The login window has ended the facade (and with it the agent) already; only the
+    // system proxy is checked once more, without building anything.
     VPN::DestroyInstance();
+    SysProxySetting::SwitchOffOurProxy(SysProxySetting::OurProxyServer());
     CoUninitialize();
     return 0;
 }
 
 LONG WINAPI CQxVPNApp::UnhandledExceptionFilter(EXCEPTION_POINTERS*) {
-    if (VPN* vpn = VPN::GetInstance(); vpn && vpn->proxyManager) vpn->proxyManager->Stop();
+    // Inside a crash: nothing is built and no thread is waited for. The agent ends by
+    // itself when our end of the link goes with this process.
+    SysProxySetting::SwitchOffOurProxy(SysProxySetting::OurProxyServer());
     return EXCEPTION_EXECUTE_HANDLER;
 }

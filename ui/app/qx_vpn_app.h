@@ -5,7 +5,7 @@
 
 // The application: guards against a second copy, prepares the libraries and runs the
 // login window, whose loop is the program's only message loop; on the way out, and on
-// a crash, the connection is stopped and the system proxy switched off.
+// a crash, a system proxy of ours is switched off and the user's own put back.
 class CQxVPNApp {
 public:
     // A fixed GUID-form text; with the program's file name it names the guard.

@@ -2,13 +2,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// Frames of the agent link: a 4-byte little-endian length, then that many payload bytes.
+// Frames of the agent link, both ways: a 4-byte little-endian length, then that many
+// payload bytes.
 namespace link {
 
-// Frames longer than this are never held in memory: their payload is skipped.
-constexpr uint32_t kMaxFrameLength = 1024 * 1024;
+// The longest payload either side accepts. A length outside 1..kMaxFrameLength means the
+// stream can no longer be trusted: the link is closed.
+constexpr int32_t kMaxFrameLength = 1024 * 1024;
 
 std::string EncodeFrame(const std::string& payload);
 
@@ -16,10 +17,9 @@ std::string EncodeFrame(const std::string& payload);
 class FrameReader {
 public:
     enum class Event {
-        None,        // needs more bytes
-        Frame,       // `payload` holds one frame
-        Oversized,   // a frame above the limit was announced; its payload is being skipped
-        Broken,      // a length below 1: the stream cannot be trusted any more
+        None,    // needs more bytes
+        Frame,   // `payload` holds one frame
+        Broken,  // a length below 1 or above the limit: close the link
     };
 
     void Feed(const char* data, size_t length);
@@ -29,7 +29,6 @@ public:
 private:
     std::string pending;
     size_t offset = 0;
-    uint64_t toSkip = 0;
     bool broken = false;
 };
 

@@ -1,5 +1,6 @@
-#include "agent/server_line.h"
+#include "link/server_line.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/base64.h"
@@ -21,7 +22,28 @@ std::vector<std::string> SplitOnBlanks(const std::string& line) {
     }
 }
 
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 }  // namespace
+
+std::string ComposeServerLine(const ServerLineFields& fields) {
+    if (fields.ports.empty() || fields.cipher.empty() || fields.password.empty()) return std::string();
+    const std::string line = fields.host + " " + fields.ports + " " + fields.cipher + " " + fields.password + " " +
+                             fields.localPort + " " + (fields.ruleMode ? "1" : "0");
+    if (HasControlCharacter(line) || line.size() > kMaxServerLine) return std::string();
+    return line;
+}
+
+std::string EncodeServerLine(const std::string& line) {
+    std::vector<unsigned char> cipher;
+    if (!DesEncryptCbc(reinterpret_cast<const unsigned char*>(line.data()), line.size(), cipher)) return std::string();
+    return Base64Encode(cipher);
+}
 
 bool ParsePort(const std::string& text, uint16_t& port) {
     if (text.empty() || text.size() > 5) return false;
@@ -36,6 +58,10 @@ bool ParsePort(const std::string& text, uint16_t& port) {
 }
 
 bool ParseServerLine(const std::string& line, ServerLine& server, std::string& error) {
+    if (HasControlCharacter(line)) {
+        error = "server line holds a control character";
+        return false;
+    }
     const std::vector<std::string> fields = SplitOnBlanks(line);
     if (fields.size() < 6) {
         error = "server line has " + std::to_string(fields.size()) + " fields";

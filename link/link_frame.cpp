@@ -1,6 +1,4 @@
-#include "agent/link_frame.h"
-
-#include <algorithm>
+#include "link/link_frame.h"
 
 namespace link {
 
@@ -15,12 +13,6 @@ std::string EncodeFrame(const std::string& payload) {
 
 void FrameReader::Feed(const char* data, size_t length) {
     if (broken) return;
-    if (toSkip > 0) {
-        const size_t skipped = static_cast<size_t>(std::min<uint64_t>(toSkip, length));
-        toSkip -= skipped;
-        data += skipped;
-        length -= skipped;
-    }
     if (offset > 0 && offset == pending.size()) {
         pending.clear();
         offset = 0;
@@ -30,28 +22,16 @@ void FrameReader::Feed(const char* data, size_t length) {
 
 FrameReader::Event FrameReader::Next(std::string& payload) {
     if (broken) return Event::Broken;
-    if (toSkip > 0) return Event::None;
     const size_t available = pending.size() - offset;
     if (available < 4) return Event::None;
     const auto* head = reinterpret_cast<const unsigned char*>(pending.data() + offset);
     const uint32_t raw = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<uint32_t>(head[3]) << 24);
     const int32_t length = static_cast<int32_t>(raw);
-    if (length < 1) {
+    if (length < 1 || length > kMaxFrameLength) {
         broken = true;
         pending.clear();
         offset = 0;
         return Event::Broken;
-    }
-    if (static_cast<uint32_t>(length) > kMaxFrameLength) {
-        offset += 4;
-        const size_t inHand = std::min<size_t>(pending.size() - offset, static_cast<size_t>(length));
-        offset += inHand;
-        toSkip = static_cast<uint64_t>(length) - inHand;
-        if (offset == pending.size()) {
-            pending.clear();
-            offset = 0;
-        }
-        return Event::Oversized;
     }
     if (available - 4 < static_cast<size_t>(length)) return Event::None;
     payload.assign(pending, offset + 4, static_cast<size_t>(length));

@@ -13,16 +13,17 @@
 #include "client/task_manager.h"
 #include "connection/check_user_state.h"
 #include "connection/proxy_manager.h"
-#include "connection/xvor_pipe_protocol.h"
 #include "foundation/base64.h"
 #include "foundation/des_cipher.h"
 #include "foundation/registry.h"
+#include "link/link_packs.h"
 #include "model/configure.h"
 #include "model/data_manager.h"
 #include "tests/client/message_window.h"
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/link_peer.h"
 #include "tests/connection/wait.h"
+#include "tests/support/user_proxy_fixture.h"
 
 using namespace agent_harness;
 
@@ -71,6 +72,7 @@ public:
 class ProxyStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        user_proxy_fixture::SetDirectAccess();
         ASSERT_TRUE(store.Init());
         tasks = std::make_unique<TaskManager>(&store);
         proxy = std::make_unique<ProxyManager>(&store, tasks.get());
@@ -89,8 +91,9 @@ protected:
     void AttachPeer() {
         XVorPipeServer& pipe = proxy->GetPipeServer();
         ASSERT_TRUE(pipe.CreateListener());
+        pipe.ExpectToken("0123456789abcdef0123456789abcdef");
         std::thread accepting([&] { pipe.AcceptClient(); });
-        ASSERT_TRUE(peer.Connect(pipe.GetPort()));
+        ASSERT_TRUE(peer.ConnectAsAgent(pipe.GetPort(), "0123456789abcdef0123456789abcdef"));
         accepting.join();
     }
     DataManager store;
@@ -131,7 +134,7 @@ TEST_F(ProxyStateTest, ConnectPostsTimerThenStateAndSendsTheServer) {
     EXPECT_EQ(window.Ids(), std::vector<UINT>{WM_SET_CHECK_TIMER});
     EXPECT_EQ(window.First(WM_SET_CHECK_TIMER).w, 0u);
     EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
-    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildStopPack());
+    EXPECT_EQ(peer.ReadFrame(), link::BuildStopPack());
     EXPECT_EQ(proxy->GetState(), Connecting);
     proxy->Reset();
     EXPECT_EQ(proxy->GetState(), Idle);
@@ -144,7 +147,7 @@ TEST_F(ProxyStateTest, CheckPathSendsGlobalModeThenTheUsersMode) {
     window.Clear();
     proxy->BeginConnectionCheck();
     EXPECT_EQ(proxy->GetState(), Checking);
-    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildPacModePack(false));
+    EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(false));
     // A second "running" while checking changes nothing.
     proxy->BeginConnectionCheck();
     proxy->SetConnectedState();  // (no check asked) would connect from any state but Connected
@@ -155,10 +158,14 @@ TEST_F(ProxyStateTest, CheckPathSendsGlobalModeThenTheUsersMode) {
     proxy->BeginConnectionCheck();
     EXPECT_TRUE(peer.ReadFrameWithin(300).empty());  // global already sent
     proxy->OnCheckPassed();
-    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildPacModePack(true));
+    EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(true));
     EXPECT_EQ(proxy->GetState(), Connected);
 
     // Two failures in a row: two state messages, timer stopped once, proxy off.
+    proxy->Connect(FixtureServer("1"));
+    peer.ReadFrame();
+    proxy->BeginConnectionCheck();
+    EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(false));
     window.PumpFor(100);
     window.Clear();
     proxy->OnCheckFailed();
@@ -189,7 +196,7 @@ TEST_F(ProxyStateTest, IdleSendsNothingAndModeWaitsForTheNextConnect) {
     EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 0");
     // While connected the mode goes to the agent at once.
     proxy->SetPacMode(PacModeRule);
-    EXPECT_EQ(peer.ReadFrame(), XVorPipeProtocol::BuildPacModePack(true));
+    EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(true));
     proxy->SetPacMode(PacModeRule);
     EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
     proxy->Reset();
@@ -214,31 +221,103 @@ TEST_F(ProxyStateTest, RegistryFallbackWritesTheFullBypassList) {
 
 TEST_F(ProxyStateTest, PerConnectionOptionReadsBackThroughWinInet) {
     proxy->GetSysProxy().Enable();
-    INTERNET_PER_CONN_OPTIONW options[2] = {};
-    options[0].dwOption = INTERNET_PER_CONN_FLAGS;
-    options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof list;
-    list.dwOptionCount = 2;
-    list.pOptions = options;
-    DWORD size = sizeof list;
-    ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size));
-    EXPECT_TRUE(options[0].Value.dwValue & PROXY_TYPE_PROXY);
-    ASSERT_NE(options[1].Value.pszValue, nullptr);
-    EXPECT_EQ(std::wstring(options[1].Value.pszValue), L"127.0.0.1:" + std::to_wstring(kLocalPort));
-    GlobalFree(options[1].Value.pszValue);
+    ProxySettings now = ReadProxySettings();
+    EXPECT_TRUE(now.flags & PROXY_TYPE_PROXY);
+    EXPECT_EQ(now.server, L"127.0.0.1:" + std::to_wstring(kLocalPort));
     proxy->GetSysProxy().Disable();
-    size = sizeof list;
-    ASSERT_TRUE(InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size));
-    EXPECT_EQ(options[0].Value.dwValue & PROXY_TYPE_PROXY, 0u);
-    if (options[1].Value.pszValue != nullptr) GlobalFree(options[1].Value.pszValue);
+    now = ReadProxySettings();
+    EXPECT_EQ(now.flags & PROXY_TYPE_PROXY, 0u);
+}
+
+// A proxy of the user's own survives our start, is kept aside while ours is on and comes
+// back whenever ours goes off: a disconnect, a failed check, the end of the state machine.
+TEST_F(ProxyStateTest, TheUsersOwnProxyIsKeptAndPutBack) {
+    using namespace user_proxy_fixture;
+    proxy.reset();
+    SetUsersOwnProxy();
+    proxy = std::make_unique<ProxyManager>(&store, tasks.get());
+    proxy->SetCheckUserState(&check);
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "switched off at start";
+    AttachPeer();
+
+    proxy->Connect(FixtureServer());
+    EXPECT_TRUE(IsOurProxy(ReadProxySettings(), proxy->GetSysProxy().GetProxyServer()));
+    proxy->Connect(FixtureServer());  // again: what was kept stays the user's
+    proxy->Stop();
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "after a disconnect";
+    proxy->Reset();
+
+    proxy->Connect(FixtureServer("1"));
+    proxy->BeginConnectionCheck();
+    proxy->OnCheckFailed();
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "after a failed check";
+    proxy->Reset();
+
+    proxy->Connect(FixtureServer());
+    proxy.reset();
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "after the state machine ended";
+    SetDirectAccess();
+}
+
+// A verdict that comes after the state moved on (the probe may answer up to 3.5 s late)
+// changes nothing: a pass counts only while checking, a failure while checking or failed.
+TEST_F(ProxyStateTest, LateCheckVerdictsChangeNothing) {
+    AttachPeer();
+    proxy->OnCheckPassed();
+    proxy->OnCheckFailed();
+    EXPECT_EQ(proxy->GetState(), Idle);
+    proxy->Connect(FixtureServer("1"));
+    peer.ReadFrame();
+    proxy->SetConnectedState();
+    window.PumpFor(100);
+    window.Clear();
+    proxy->OnCheckFailed();
+    proxy->OnCheckPassed();
+    EXPECT_EQ(proxy->GetState(), Connected);
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 1u);
+    window.PumpFor(100);
+    EXPECT_TRUE(window.Ids().empty());
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
+    proxy->Stop();
+    proxy->Reset();
+}
+
+// After a stop no server goes to the agent and nothing it reports moves the state, even
+// when the agent reconnects right then or the connect had timed out to Idle before.
+TEST_F(ProxyStateTest, AfterAStopTheServerIsNeverSentAgain) {
+    AttachPeer();
+    for (int round = 0; round < 20; ++round) {
+        proxy->Connect(FixtureServer());
+        ASSERT_NE(LineOf(peer.ReadFrame()).find("vexa-conn-test"), std::string::npos);
+        std::thread reconnection([&] { proxy->OnAgentConnected(); });
+        proxy->Stop();
+        reconnection.join();
+        // Either the resend came first, or nothing follows the stop.
+        std::string last;
+        for (std::string frame; !(frame = peer.ReadFrameWithin(200)).empty();) last = frame;
+        ASSERT_EQ(last, link::BuildStopPack()) << "round " << round;
+        proxy->OnAgentStatus("stopping");
+        ASSERT_EQ(proxy->GetState(), Idle);
+    }
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Idle);
+
+    // A connect that timed out to Idle, then a stop: the configuration is forgotten too.
+    proxy->Connect(FixtureServer());
+    peer.ReadFrame();
+    proxy->Reset();
+    proxy->Stop();
+    proxy->OnAgentConnected();
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Idle);
 }
 
 // The whole path: the agent written out and started, the server handed over, the
 // connectivity check fetching the probe page through the system proxy and the agent.
 TEST_F(ProxyStateTest, RealAgentAndCheckReachConnected) {
     tasks->SetConnectionEvents(&events);
-    KillAgentProcesses();
+    TerminateAgentsByName();
     ASSERT_TRUE(proxy->ExtractAgentFiles());
     ASSERT_TRUE(proxy->ExtractAgentFiles());  // rewrites, starts no second thread
     ASSERT_TRUE(WaitUntil([&] { return proxy->GetPipeServer().HasClient(); }));

@@ -1,4 +1,4 @@
-#include "connection/link_log.h"
+#include "foundation/link_log.h"
 
 #include <windows.h>
 

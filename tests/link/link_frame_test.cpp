@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "agent/link_frame.h"
+#include "link/link_frame.h"
 
 namespace {
 
@@ -34,29 +34,8 @@ TEST(LinkFrame, FramesSplitAnywhereOrJoinedComeOutWhole) {
     }
 }
 
-TEST(LinkFrame, AnOverLongFrameIsSkippedWithoutBeingHeldAndTheNextOneIsRead) {
-    link::FrameReader reader;
-    std::string payload;
-    const uint32_t length = link::kMaxFrameLength + 10;
-    reader.Feed(Header(static_cast<int32_t>(length)).data(), 4);
-    EXPECT_EQ(reader.Next(payload), link::FrameReader::Event::Oversized);
-    const std::string junk(length - 3, 'x');
-    reader.Feed(junk.data(), junk.size());
-    EXPECT_EQ(reader.Next(payload), link::FrameReader::Event::None);
-    const std::string rest = "xyz" + link::EncodeFrame("after");
-    reader.Feed(rest.data(), rest.size());
-    ASSERT_EQ(reader.Next(payload), link::FrameReader::Event::Frame);
-    EXPECT_EQ(payload, "after");
-
-    // A frame of exactly the limit is still taken.
-    link::FrameReader atLimit;
-    const std::string big = link::EncodeFrame(std::string(link::kMaxFrameLength, 'y'));
-    atLimit.Feed(big.data(), big.size());
-    EXPECT_EQ(atLimit.Next(payload), link::FrameReader::Event::Frame);
-}
-
-TEST(LinkFrame, ALengthBelowOneBreaksTheStreamForGood) {
-    for (int32_t length : {0, -1, -5}) {
+TEST(LinkFrame, ALengthOutsideOneToTheLimitBreaksTheStreamForGood) {
+    for (int32_t length : {0, -1, -5, link::kMaxFrameLength + 1, 0x7FFFFFFF}) {
         link::FrameReader reader;
         std::string payload;
         const std::string data = Header(length) + link::EncodeFrame("later");
@@ -64,6 +43,13 @@ TEST(LinkFrame, ALengthBelowOneBreaksTheStreamForGood) {
         EXPECT_EQ(reader.Next(payload), link::FrameReader::Event::Broken) << length;
         EXPECT_EQ(reader.Next(payload), link::FrameReader::Event::Broken);
     }
+    // A frame of exactly the limit is still taken.
+    link::FrameReader atLimit;
+    std::string payload;
+    const std::string big = link::EncodeFrame(std::string(link::kMaxFrameLength, 'y'));
+    atLimit.Feed(big.data(), big.size());
+    EXPECT_EQ(atLimit.Next(payload), link::FrameReader::Event::Frame);
+    EXPECT_EQ(payload.size(), static_cast<size_t>(link::kMaxFrameLength));
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+// The agent link thread with the real agent program, written out from this program's
+// resources and started under Wine, a real ss-server (loopback ACL) behind it and the
+// development service as the page fetched through it; stand-in programs where the agent
+// must fail or merely share its name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "connection/agent_files.h"
+#include "connection/agent_link_events.h"
+#include "connection/xvor_pipe_server.h"
+#include "foundation/ansi_text.h"
+#include "foundation/link_log.h"
+#include "model/path_store.h"
+#include "tests/connection/agent_harness.h"
+#include "tests/connection/link_peer.h"
+#include "tests/connection/test_folder.h"
+#include "tests/connection/text_count.h"
+#include "tests/connection/wait.h"
+
+using namespace agent_harness;
+
+namespace {
+
+// Does with the reports what the state machine does with the reconnection: hands the
+// remembered server over again.
+class RecordingEvents : public IAgentLinkEvents {
+public:
+    explicit RecordingEvents(XVorPipeServer& link) : link(link) {}
+    void OnAgentConnected() override {
+        ++connections;
+        link.ResendServerConfig();
+    }
+    void OnAgentStatus(const std::string& status) override {
+        std::lock_guard<std::mutex> guard(lock);
+        statuses.push_back(status);
+    }
+    void OnAgentTraffic(int64_t sent, int64_t received) override {
+        sentTotal += sent;
+        receivedTotal += received;
+    }
+    void OnAgentUrlRecord(std::unique_ptr<XUrlRecord> record) override {
+        std::lock_guard<std::mutex> guard(lock);
+        hosts.push_back(record->host);
+    }
+    size_t Count(const std::string& status) {
+        std::lock_guard<std::mutex> guard(lock);
+        return static_cast<size_t>(std::count(statuses.begin(), statuses.end(), status));
+    }
+
+    XVorPipeServer& link;
+    std::atomic<int> connections{0};
+    std::atomic<int64_t> sentTotal{0};
+    std::atomic<int64_t> receivedTotal{0};
+    std::mutex lock;
+    std::vector<std::string> statuses;
+    std::vector<std::string> hosts;
+};
+
+std::string TestProgram(const char* name) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string path = self;
+    return path.substr(0, path.find_last_of('\\') + 1) + name;
+}
+
+bool Running(const std::string& program) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = lstrcmpiW(ProcessImagePath(entry.th32ProcessID).c_str(), AnsiToWide(program).c_str()) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+class AgentLinkTest : public ::testing::Test {
+protected:
+    AgentLinkTest() : folder("vexa-agent") {
+        paths.baseDir = folder.path;
+        paths.agentLaunchPath = folder.File("vpnagent.exe");
+        paths.agentConfPath = folder.File("vpnagent.conf");
+    }
+    void SetUp() override {
+        TerminateAgentsByName();
+        ASSERT_TRUE(WriteAgentFiles(paths));
+        server.SetEvents(&events);
+    }
+    void TearDown() override {
+        server.Stop();
+        EXPECT_EQ(CountAgentProcesses(), 0);
+    }
+    std::string Log() { return TestFolder::Read(LinkLogPath(folder.path)); }
+
+    TestFolder folder;
+    PathStore paths;
+    XVorPipeServer server{paths};
+    RecordingEvents events{server};
+};
+
+TEST(AgentFiles, ResourcesAreWrittenWholeAndRewritten) {
+    TestFolder folder("vexa-files");
+    PathStore paths;
+    paths.agentLaunchPath = folder.File("vpnagent.exe");
+    paths.agentConfPath = folder.File("vpnagent.conf");
+    ASSERT_TRUE(WriteAgentFiles(paths));
+    const std::string program = TestFolder::Read(paths.agentLaunchPath);
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(kAgentProgramResourceId), L"FILE");
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(program.size(), SizeofResource(nullptr, resource));
+    EXPECT_EQ(program.substr(0, 2), "MZ");
+    const std::string conf = TestFolder::Read(paths.agentConfPath);
+    EXPECT_NE(conf.find("[General]"), std::string::npos);
+    EXPECT_NE(conf.find("[Rule]"), std::string::npos);
+    // An edit of an earlier run is replaced by the template.
+    TestFolder::Write(paths.agentConfPath, "edited");
+    ASSERT_TRUE(WriteAgentFiles(paths));
+    EXPECT_EQ(TestFolder::Read(paths.agentConfPath), conf);
+    // A missing resource writes nothing.
+    EXPECT_FALSE(WriteResourceToFile(nullptr, nullptr, folder.File("none")));
+    EXPECT_FALSE(TestFolder::Exists(folder.File("none")));
+}
+
+TEST_F(AgentLinkTest, AgentConnectsServesTheServerAndReportsTraffic) {
+    server.Start();
+    ASSERT_TRUE(WaitUntil([&] { return server.HasClient(); })) << Log();
+    char port[16] = {};
+    GetPrivateProfileStringA("General", "localport", "", port, sizeof port, paths.agentConfPath.c_str());
+    EXPECT_EQ(std::string(port), std::to_string(server.GetPort()));
+
+    ASSERT_TRUE(server.SendServerConfig(FixtureServer(), false));
+    ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; }));
+
+    // Global mode: the page on loopback goes through the ss-server.
+    const std::string page = ProxiedGet(kLocalPort, "http://127.0.0.1:18000/probe.html", "127.0.0.1:18000");
+    EXPECT_NE(page.find("200"), std::string::npos) << page;
+    ASSERT_TRUE(WaitUntil([&] { return events.receivedTotal.load() > 0 && events.sentTotal.load() > 0; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(events.lock);
+        return !events.hosts.empty();
+    }));
+
+    // The stop pack: the agent reports "stopping".
+    ASSERT_TRUE(server.SendStop());
+    ASSERT_TRUE(WaitUntil([&] { return events.Count("stopping") == 1; }));
+}
+
+// A local program that connects to the link port before the agent gets nothing; the
+// agent is still admitted and served.
+TEST_F(AgentLinkTest, AStrangerBeforeTheAgentGetsNothing) {
+    server.Start();
+    ASSERT_TRUE(WaitUntil([&] { return server.HasListener(); }, 15000));
+    LinkPeer stranger;
+    ASSERT_TRUE(stranger.Connect(server.GetPort()));
+    ASSERT_TRUE(stranger.SendHello("not the token"));
+    EXPECT_EQ(stranger.ReadBytes(1), "");
+    ASSERT_TRUE(WaitUntil([&] { return server.HasClient(); })) << Log();
+    ASSERT_TRUE(server.SendServerConfig(FixtureServer(), true));
+    ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; })) << Log();
+    EXPECT_NE(Log().find("refused a connection from port:"), std::string::npos) << Log();
+}
+
+TEST_F(AgentLinkTest, ARestartedAgentGetsTheServerAgainInRuleMode) {
+    server.Start();
+    ASSERT_TRUE(WaitUntil([&] { return server.HasClient(); }));
+    ASSERT_TRUE(server.SendServerConfig(FixtureServer("1"), false));
+    ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; }));
+
+    // The agent dies: the thread starts it again and the server is handed over again.
+    TerminateAgentsByName();
+    ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 2; }, 30000)) << Log();
+    EXPECT_EQ(events.connections.load(), 2);
+    EXPECT_EQ(CountAgentProcesses(), 1);
+
+    // After a stop pack nothing is resent to the next agent.
+    ASSERT_TRUE(server.SendStop());
+    ASSERT_TRUE(WaitUntil([&] { return events.Count("stopping") == 1; }));
+    TerminateAgentsByName();
+    ASSERT_TRUE(WaitUntil([&] { return events.connections.load() == 3; }, 30000));
+    Sleep(1500);
+    EXPECT_EQ(events.Count("running"), 2u);
+}
+
+// An agent that ends at once is started again after pauses that double, not in a loop; a
+// stop ends the thread during such a pause.
+TEST_F(AgentLinkTest, AnAgentThatEndsAtOnceIsRestartedOnASchedule) {
+    ASSERT_TRUE(CopyFileA(TestProgram("connection_test_quitter.exe").c_str(), paths.agentLaunchPath.c_str(), FALSE));
+    server.Start();
+    Sleep(20000);
+    const size_t launches = Occurrences(Log(), "agent started pid:");
+    EXPECT_GE(launches, 3u) << Log();
+    EXPECT_LE(launches, 6u) << Log();  // at 0, 1, 3, 7 and 15 s
+    const DWORD start = GetTickCount();
+    server.Stop();
+    EXPECT_LT(GetTickCount() - start, 3000u);
+}
+
+TEST_F(AgentLinkTest, StopEndsAWaitingThreadAndTheAgent) {
+    // No program to start: the thread waits for an agent that never comes.
+    DeleteFileA(paths.agentLaunchPath.c_str());
+    server.Start();
+    ASSERT_TRUE(WaitUntil([&] { return server.HasListener(); }));
+    Sleep(200);
+    const DWORD start = GetTickCount();
+    server.Stop();
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_FALSE(server.HasListener());
+    EXPECT_EQ(server.GetPort(), XVorPipeServerAgent::kFirstPort);
+    EXPECT_EQ(Occurrences(Log(), "accept errorcode:"), 1u) << Log();
+}
+
+// Only our agent and agents left by an earlier run (the same program file) are ended; a
+// program of the same name elsewhere, or of a longer name, is not.
+TEST(AgentProcesses, OnlyOurAgentProgramIsTerminated) {
+    TestFolder ours("vexa-ours");
+    TestFolder other("vexa-other");
+    const std::string sleeper = TestProgram("connection_test_sleeper.exe");
+    const std::string programs[] = {ours.File("VpnAgent.EXE"), other.File("vpnagent.exe"), ours.File("vpnagentx.exe")};
+    for (const std::string& program : programs) {
+        ASSERT_TRUE(CopyFileA(sleeper.c_str(), program.c_str(), FALSE)) << program;
+        ASSERT_TRUE(StartHiddenProcess(program, ours.path)) << program;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Running(programs[0]) && Running(programs[1]) && Running(programs[2]); }));
+    PathStore paths;
+    paths.agentLaunchPath = ours.File("vpnagent.exe");
+    XVorPipeServer idle(paths);
+    idle.Stop();  // never started: terminates and returns
+    EXPECT_TRUE(WaitUntil([&] { return !Running(programs[0]); }));
+    EXPECT_TRUE(Running(programs[1]));
+    EXPECT_TRUE(Running(programs[2]));
+    TerminateAgentsByName();
+    TerminateProcesses([](const std::wstring& name) { return lstrcmpiW(name.c_str(), L"vpnagentx.exe") == 0; });
+}
+
+}  // namespace
