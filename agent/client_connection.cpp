@@ -430,27 +430,17 @@ void ClientConnection::Opened() {
     if (!closed) StartTunnel();
 }
 
-void ClientConnection::OpenFailed() {
-    if (stage == Stage::Opening) {
-        if (via == Via::Socks) AnswerAndClose(socks5::BuildReply(socks5::kHostUnreachable));
-        else AnswerAndClose(StatusResponse("502 Bad Gateway"));
-    } else if (stage == Stage::Forward && !answered) {
-        AnswerAndClose(StatusResponse("502 Bad Gateway"));
-    } else {
-        Close();
-    }
-}
+void ClientConnection::OpenFailed() { GiveUpOnFarEnd("502 Bad Gateway", socks5::kHostUnreachable); }
 
 void ClientConnection::FarEndTimedOut() {
     ++context.closes.farEndLate;
-    if (stage == Stage::Opening) {
-        if (via == Via::Socks) AnswerAndClose(socks5::BuildReply(socks5::kTtlExpired));
-        else AnswerAndClose(StatusResponse("504 Gateway Timeout"));
-    } else if (stage == Stage::Forward && !answered) {
-        AnswerAndClose(StatusResponse("504 Gateway Timeout"));
-    } else {
-        Close();
-    }
+    GiveUpOnFarEnd("504 Gateway Timeout", socks5::kTtlExpired);
+}
+
+void ClientConnection::GiveUpOnFarEnd(const char* httpStatus, uint8_t socksReply) {
+    // A client still waiting for our answer hears why; one in a tunnel sees it close.
+    if (stage == Stage::Opening || (stage == Stage::Forward && !answered)) Refuse(httpStatus, socksReply);
+    else Close();
 }
 
 void ClientConnection::StartTunnel() {

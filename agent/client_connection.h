@@ -57,6 +57,7 @@ private:
     void Opened();
     void OpenFailed();
     void FarEndTimedOut();
+    void GiveUpOnFarEnd(const char* httpStatus, uint8_t socksReply);
     void StartTunnel();
     void ClientBytesSent();
     void ClientEnded();

@@ -7,13 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "agent/ascii_text.h"
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
+namespace {
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -40,7 +36,7 @@ OwnAddresses::OwnAddresses(std::vector<std::array<uint8_t, 16>> interfaceAddress
     for (size_t i = 0; i < interfaceAddresses.size(); ++i)
         (interfaceIsV6[i] ? v6 : v4).push_back(interfaceAddresses[i]);
     for (std::string& name : hostNames)
-        if (!name.empty()) names.push_back(Lower(name));
+        if (!name.empty()) names.push_back(LowerAscii(name));
 }
 
 OwnAddresses OwnAddresses::OfThisMachine() {
@@ -100,7 +96,7 @@ bool OwnAddresses::IsOwnV6(const uint8_t* ip) const {
 bool OwnAddresses::Names(const NetAddress& destination) const {
     if (destination.kind == NetAddress::Kind::IPv4) return IsOwnV4(destination.ip.data());
     if (destination.kind == NetAddress::Kind::IPv6) return IsOwnV6(destination.ip.data());
-    std::string host = Lower(destination.host);
+    std::string host = LowerAscii(destination.host);
     while (!host.empty() && host.back() == '.') host.pop_back();
     if (host == "localhost" || EndsWith(host, ".localhost")) return true;
     if (std::find(names.begin(), names.end(), host) != names.end()) return true;
