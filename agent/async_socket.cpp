@@ -268,9 +268,3 @@ void AsyncSocket::Close(bool reset) {
     closesocket(handle);
     handle = INVALID_SOCKET;
 }
-
-AttachedSocket AsyncSocket::Detach() {
-    AttachedSocket detached{handle, skipsOnSuccess};
-    handle = INVALID_SOCKET;
-    return detached;
-}

@@ -94,12 +94,9 @@ public:
     // Closes the socket; operations in flight end without telling anyone. `reset`: an
     // abortive close, for a connection refused outright.
     void Close(bool reset = false);
-    // Hands over a connected socket with nothing in flight.
-    AttachedSocket Detach();
 
     bool Valid() const { return handle != INVALID_SOCKET; }
     bool Writing() const { return writing; }
-    bool Connecting() const { return connecting; }
 
 private:
     enum class ReadState { Idle, Reading, Landed, Waiting };

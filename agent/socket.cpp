@@ -37,10 +37,6 @@ void SetNoDelay(SOCKET socket) {
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
-void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
-}
-
 namespace {
 
 // Non-blocking connect bounded by a time-out, then back to blocking mode.

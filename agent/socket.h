@@ -48,5 +48,3 @@ Socket ConnectTo(const NetAddress& destination, unsigned timeoutMs, std::string&
 Socket ListenLoopback(uint16_t port, std::string& error);
 
 void SetNoDelay(SOCKET socket);
-// 0 waits for ever.
-void SetReceiveTimeout(SOCKET socket, DWORD milliseconds);

@@ -42,7 +42,6 @@ WinsockExtensions Find() {
     WinsockExtensions found;
     SOCKET probe = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
     if (probe == INVALID_SOCKET) return found;
-    found.acceptEx = LookUp<LPFN_ACCEPTEX>(probe, WSAID_ACCEPTEX);
     found.connectEx = LookUp<LPFN_CONNECTEX>(probe, WSAID_CONNECTEX);
     closesocket(probe);
     const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");

@@ -3,11 +3,10 @@
 #include <mswsock.h>
 
 // The Winsock calls that event-driven sockets need beyond the plain API, looked up once at
-// run time: AcceptEx and ConnectEx (present since Windows XP), and whether a completion that
-// happens at once may skip the completion port (a Vista call, and only sound when every
-// TCP provider hands out real handles).
+// run time: ConnectEx (present since Windows XP), and whether a completion that happens at
+// once may skip the completion port (a Vista call, and only sound when every TCP provider
+// hands out real handles).
 struct WinsockExtensions {
-    LPFN_ACCEPTEX acceptEx = nullptr;
     LPFN_CONNECTEX connectEx = nullptr;
     bool skipCompletionOnSuccess = false;
 };
