@@ -12,13 +12,14 @@ function(_vexa_import name lib dir)
     INTERFACE_INCLUDE_DIRECTORIES ${dir}/include)
 endfunction()
 
+# Built for Windows XP: random bytes come from CryptGenRandom (advapi32).
 _vexa_import(deps::curl libcurl.a ${VEXA_CURL_DIR})
 set_target_properties(deps::curl PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
-  INTERFACE_LINK_LIBRARIES "ws2_32;bcrypt;crypt32")
+  INTERFACE_LINK_LIBRARIES "ws2_32;advapi32")
 _vexa_import(deps::sqlite3mc libsqlite3mc.a ${VEXA_SQLITE3MC_DIR})
 _vexa_import(deps::mbedcrypto libmbedcrypto.a ${VEXA_MBEDTLS_DIR})
-set_target_properties(deps::mbedcrypto PROPERTIES INTERFACE_LINK_LIBRARIES bcrypt)
+set_target_properties(deps::mbedcrypto PROPERTIES INTERFACE_LINK_LIBRARIES advapi32)
 _vexa_import(deps::gtest libgtest.a ${VEXA_GOOGLETEST_DIR})
 _vexa_import(deps::gmock libgmock.a ${VEXA_GOOGLETEST_DIR})
 set_target_properties(deps::gmock PROPERTIES INTERFACE_LINK_LIBRARIES deps::gtest)
@@ -26,3 +27,7 @@ _vexa_import(deps::gtest_main libgtest_main.a ${VEXA_GOOGLETEST_DIR})
 set_target_properties(deps::gtest_main PROPERTIES INTERFACE_LINK_LIBRARIES deps::gmock)
 add_library(deps::json INTERFACE IMPORTED GLOBAL)
 set_target_properties(deps::json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${VEXA_JSON_DIR}/include)
+
+# The thread runtime built for Windows XP: the compiler links -lpthread by itself, and a
+# folder given with -L is searched before its own.
+link_directories(BEFORE ${VEXA_WINPTHREADS_DIR}/lib)
