@@ -10,10 +10,21 @@ namespace {
 
 constexpr unsigned kServerCheckTimeoutMs = 5000;
 constexpr size_t kUrlPackBytes = 32 * 1024;
+// Names are resolved a few at a time; a lookup that waits too long is dropped by its deadline.
+constexpr int kLookupThreads = 4;
+
+// Threads that open downloads: enough to keep up with the network, no more than the cores.
+int CryptoThreads() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const int cores = static_cast<int>(system.dwNumberOfProcessors);
+    return cores < 2 ? 2 : cores > 4 ? 4 : cores;
+}
 
 }  // namespace
 
-Agent::Agent(std::wstring folderPath) : folder(std::move(folderPath)), log(folder) {
+Agent::Agent(std::wstring folderPath)
+    : folder(std::move(folderPath)), log(folder), crypto(CryptoThreads()), lookups(kLookupThreads) {
     if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
 }
 
@@ -155,10 +166,13 @@ void Agent::ApplyServer(const std::string& encoded) {
     next->server.masterKey = ss::MasterKey(line.password, next->server.spec.keySize);
     next->router = std::make_shared<Router>(profile.skipProxy, profile.rules);
     next->ruleMode = line.ruleMode;
+    next->own = OwnAddresses::OfThisMachine();
+    next->limits.maxClients = profile.maxClients;
+    next->limits.idleTimeoutMs = profile.idleTimeoutSeconds * 1000;
 
     if (proxy && proxy->Port() != line.localPort) StopServing();
     if (!proxy) {
-        auto server_ = std::make_unique<ProxyServer>(log, traffic, urls, pool, next);
+        auto server_ = std::make_unique<ProxyServer>(log, traffic, urls, crypto, lookups, next);
         if (!server_->Start(line.localPort, error)) {
             log.Write("local proxy " + error);
             return;

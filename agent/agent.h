@@ -34,7 +34,9 @@ private:
 
     std::wstring folder;
     AgentLog log;
-    WorkerPool pool;  // outlives the proxy server, whose connections run on it
+    // Both outlive the proxy server, whose downloads are opened and names resolved on them.
+    WorkerPool crypto;
+    WorkerPool lookups;
     LinkClient link;
     TrafficCounter traffic;
     UrlRecordQueue urls;

@@ -107,6 +107,9 @@ bool MakeNetAddress(const std::string& host, uint16_t port, NetAddress& address)
     std::string text = host;
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
     if (text.empty() || text.size() > 255) return false;
+    // A control byte or a blank has no place in a host, and a NUL would cut it short on the way.
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
     NetAddress result;
     result.port = port;
     result.host = text;

@@ -19,8 +19,8 @@ struct NetAddress {
 bool ParseIPv4(const std::string& text, uint8_t out[4]);
 bool ParseIPv6(const std::string& text, uint8_t out[16]);
 
-// Classifies `host` (an IPv6 address may come in brackets). False for an empty host or one
-// longer than 255 bytes.
+// Classifies `host` (an IPv6 address may come in brackets). False for an empty host, one
+// longer than 255 bytes, or one with a control byte or a blank.
 bool MakeNetAddress(const std::string& host, uint16_t port, NetAddress& address);
 
 // The Shadowsocks address header: type, address, port in network order.

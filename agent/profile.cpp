@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent/ascii_text.h"
 #include "agent/net_address.h"
 #include "link/server_line.h"
 
@@ -13,12 +14,6 @@ std::string Trim(const std::string& text) {
     if (first == std::string::npos) return {};
     const size_t last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
 }
 
 std::vector<std::string> SplitTrimmed(const std::string& text, char separator) {
@@ -36,8 +31,18 @@ bool IsComment(const std::string& line) {
     return line.empty() || line[0] == '#' || line[0] == ';' || line.rfind("//", 0) == 0;
 }
 
+// A decimal number within [lowest, highest] and nothing else.
+bool ParseCount(const std::string& text, unsigned lowest, unsigned highest, unsigned& number) {
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const unsigned long value = std::stoul(text);
+    if (value < lowest || value > highest) return false;
+    number = static_cast<unsigned>(value);
+    return true;
+}
+
 Policy PolicyOf(const std::string& name) {
-    const std::string upper = Lower(name);
+    const std::string upper = LowerAscii(name);
     if (upper == "direct") return Policy::Direct;
     if (upper == "reject" || upper == "reject-tinygif") return Policy::Reject;
     return Policy::Proxy;  // any proxy or group name: the one server we have
@@ -67,7 +72,7 @@ bool ParseCidr(const std::string& text, std::array<uint8_t, 16>& net, bool& v6, 
 
 bool ParseRule(const std::string& line, Rule& rule, std::string& why) {
     const std::vector<std::string> fields = SplitTrimmed(line, ',');
-    const std::string type = Lower(fields[0]);
+    const std::string type = LowerAscii(fields[0]);
     Rule parsed;
     if (type == "final") {
         if (fields.size() < 2 || fields[1].empty()) {
@@ -100,7 +105,7 @@ bool ParseRule(const std::string& line, Rule& rule, std::string& why) {
         parsed.type = type == "domain" ? Rule::Type::Domain
                       : type == "domain-suffix" ? Rule::Type::DomainSuffix
                                                 : Rule::Type::DomainKeyword;
-        parsed.value = Lower(fields[1]);
+        parsed.value = LowerAscii(fields[1]);
         while (parsed.type == Rule::Type::DomainSuffix && !parsed.value.empty() && parsed.value[0] == '.')
             parsed.value.erase(0, 1);
     }
@@ -121,18 +126,27 @@ Profile ParseProfile(const std::string& text) {
         start = end + 1;
         if (IsComment(line)) continue;
         if (line.front() == '[' && line.back() == ']') {
-            section = Lower(Trim(line.substr(1, line.size() - 2)));
+            section = LowerAscii(Trim(line.substr(1, line.size() - 2)));
             sectionNoted = false;
             continue;
         }
         if (section == "general") {
             const size_t equals = line.find('=');
             if (equals == std::string::npos) continue;
-            const std::string key = Lower(Trim(line.substr(0, equals)));
+            const std::string key = LowerAscii(Trim(line.substr(0, equals)));
             const std::string value = Trim(line.substr(equals + 1));
             if (key == "localport" && !profile.hasLinkPort) {
                 profile.hasLinkPort = ParsePort(value, profile.linkPort);
                 if (!profile.hasLinkPort) profile.notes.push_back("bad localport " + value);
+            } else if (key == "max-connections" || key == "idle-timeout") {
+                unsigned number = 0;
+                if (!ParseCount(value, 1, key == "idle-timeout" ? 86400 : 1000000, number)) {
+                    profile.notes.push_back("bad " + key + " " + value + " ignored");
+                } else if (key == "idle-timeout") {
+                    profile.idleTimeoutSeconds = number;
+                } else {
+                    profile.maxClients = number;
+                }
             } else if (key == "skip-proxy" && profile.skipProxy.empty()) {
                 for (const std::string& entry : SplitTrimmed(value, ','))
                     if (!entry.empty()) profile.skipProxy.push_back(entry);

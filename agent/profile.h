@@ -5,7 +5,8 @@
 #include <vector>
 
 // "vpnagent.conf": an INI in the style of a Surge profile. We read [General] (the link's
-// "localport" and "skip-proxy") and the [Rule] lines; everything else is noted and ignored.
+// "localport", "skip-proxy", and the proxy's limits "max-connections" and "idle-timeout" in
+// seconds) and the [Rule] lines; everything else is noted and ignored.
 
 enum class Policy { Direct, Reject, Proxy };
 
@@ -23,6 +24,8 @@ struct Profile {
     bool hasLinkPort = false;
     uint16_t linkPort = 0;
     std::vector<std::string> skipProxy;  // entries as written, trimmed
+    size_t maxClients = 4096;             // clients served at once
+    unsigned idleTimeoutSeconds = 60;     // a quiet tunnel is closed after this, as ss-local does
     std::vector<Rule> rules;
     std::vector<std::string> notes;      // what was ignored, one line each
 };

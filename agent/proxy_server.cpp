@@ -1,37 +1,46 @@
 #include "agent/proxy_server.h"
 
+#include "agent/client_connection.h"
+#include "agent/server_dialer.h"
+#include "agent/winsock_ext.h"
+
+#include <algorithm>
+
 namespace {
-// A client that connects and then says nothing gives up its thread after this long.
-constexpr DWORD kHandshakeTimeoutMs = 60000;
+// How often deadlines are looked at while connections are open.
+constexpr DWORD kTickMs = 500;
+// Counts of refused and timed-out connections go to the log at most this often.
+constexpr DWORD kReportMs = 10000;
+// Connections closed or quietened in one slice of the deadline check.
+constexpr int kWorkPerTick = 64;
 }  // namespace
 
-ProxyServer::ProxyServer(AgentLog& agentLog, TrafficCounter& traffic, UrlRecordQueue& urls, WorkerPool& workers,
-                         std::shared_ptr<const ServingState> initial)
-    : log(agentLog),
-      pool(workers),
-      context{agentLog, traffic, urls, registry, dialer, workers, [this] { return CurrentState(); }},
-      state(std::move(initial)) {}
+ProxyServer::ProxyServer(AgentLog& log, TrafficCounter& traffic, UrlRecordQueue& urls, WorkerPool& crypto,
+                         WorkerPool& lookups, std::shared_ptr<const ServingState> initial)
+    : context(log, traffic, urls, loop, crypto, lookups), state(std::move(initial)) {}
 
 ProxyServer::~ProxyServer() {
-    stopping = true;
-    // Closing the listener wakes the blocked accept; shutting the connections down wakes
-    // their threads, which then close their own sockets.
-    listener.Close();
-    registry.ShutdownAll();
-    std::unique_lock<std::mutex> guard(lock);
-    tasksDone.wait(guard, [this] { return tasks == 0; });
+    if (!started) return;
+    loop.Post([this] { Stop(); });
+    loop.Join();
+    acceptor.reset();
 }
 
 bool ProxyServer::Start(uint16_t listenPort, std::string& error) {
-    listener = ListenLoopback(listenPort, error);
+    if (!Extensions().connectEx) {
+        error = "Winsock lacks ConnectEx";
+        return false;
+    }
+    Socket listener = ListenLoopback(listenPort, error);
     if (!listener.Valid()) return false;
-    // Accepted connections inherit these, which spares two calls per connection.
-    SetNoDelay(listener.Get());
-    SetReceiveTimeout(listener.Get(), kHandshakeTimeoutMs);
-    listening = listener.Get();
     port = listenPort;
-    if (!HandOffAccepting()) {
-        listener.Close();
+    context.port = listenPort;
+    if (!loop.Start(*this, error)) return false;
+    started = true;
+    loop.Post([this] { Begin(); });
+    acceptor = std::make_unique<Acceptor>(std::move(listener), loop.Mailbox(),
+                                          [this](AttachedSocket socket) { OnAccepted(socket); });
+    if (!acceptor->Start()) {
         error = "no thread to accept connections";
         return false;
     }
@@ -39,48 +48,76 @@ bool ProxyServer::Start(uint16_t listenPort, std::string& error) {
 }
 
 void ProxyServer::SetState(std::shared_ptr<const ServingState> next) {
-    std::lock_guard<std::mutex> guard(lock);
-    state = std::move(next);
+    loop.Post([this, next] { state = next; });
 }
 
-std::shared_ptr<const ServingState> ProxyServer::CurrentState() {
-    std::lock_guard<std::mutex> guard(lock);
-    return state;
+void ProxyServer::Begin() {
+    dialer = new ServerDialer(loop, context.lookups);
+    context.dialer = dialer;
+    lastReport = GetTickCount();
 }
 
-bool ProxyServer::HandOffAccepting() {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ++tasks;
+void ProxyServer::OnAccepted(AttachedSocket socket) {
+    if (stopping || context.connections.Count() >= state->limits.maxClients) {
+        // Refused at once, with a reset: the client learns now, and nothing lingers.
+        const linger abortive{1, 0};
+        setsockopt(socket.handle, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+        closesocket(socket.handle);
+        if (stopping) return;
+        ++context.closes.refused;
+        loop.TickWithin(kTickMs);
+        return;
     }
-    if (pool.Run([this] { AcceptAndServe(); })) return true;
-    TaskEnded();
-    return false;
+    auto* connection = new ClientConnection(context, state);
+    connection->Start(socket);
+    loop.TickWithin(kTickMs);
 }
 
-void ProxyServer::TaskEnded() {
-    // The last touch of this object: its destructor waits for the count under the lock.
-    std::lock_guard<std::mutex> guard(lock);
-    if (--tasks == 0) tasksDone.notify_all();
-}
-
-void ProxyServer::AcceptAndServe() {
-    while (!stopping) {
-        SOCKET accepted = accept(listening, nullptr, nullptr);
-        if (accepted == INVALID_SOCKET) {
-            if (stopping) break;
-            log.Write("accept failed error " + std::to_string(WSAGetLastError()));
-            Sleep(50);
-            continue;
-        }
-        if (!HandOffAccepting()) {
-            // This thread keeps accepting; the connection cannot be served.
-            closesocket(accepted);
-            log.Write("no thread for a new connection, refused");
-            continue;
-        }
-        ServeClient(Socket(accepted), context);
-        break;
+DWORD ProxyServer::OnTick(DWORD now) {
+    if (stopping) return INFINITE;
+    // A burst of deadlines is worked off a slice at a time, with the connections' own
+    // events in between, so that a flood of stalled clients holds up nobody else.
+    int work = kWorkPerTick;
+    for (ClientConnection* connection = context.connections.First(); connection && work > 0;) {
+        ClientConnection* next = connection->next;  // the check may close it
+        if (connection->CheckDeadlines(now)) --work;
+        connection = next;
     }
-    TaskEnded();
+    DWORD wait = dialer ? dialer->Expire(now) : INFINITE;
+    if (work == 0) return 0;
+    if (now - lastReport >= kReportMs) {
+        lastReport = now;
+        ReportCloses();
+    }
+    const CloseCounts& closes = context.closes;
+    const bool toReport = closes.refused || closes.requestLate || closes.farEndLate || closes.idle;
+    if (context.connections.Count() > 0 || toReport) wait = std::min(wait, kTickMs);
+    return wait;
+}
+
+void ProxyServer::ReportCloses() {
+    CloseCounts& closes = context.closes;
+    if (closes.refused)
+        context.log.Write("refused " + std::to_string(closes.refused) + " connections over the limit of " +
+                          std::to_string(state->limits.maxClients));
+    if (closes.requestLate)
+        context.log.Write("closed " + std::to_string(closes.requestLate) +
+                          " connections whose request did not come in time");
+    if (closes.farEndLate)
+        context.log.Write("gave up on " + std::to_string(closes.farEndLate) +
+                          " far ends that did not connect or answer in time");
+    if (closes.idle)
+        context.log.Write("closed " + std::to_string(closes.idle) + " idle connections");
+    closes = CloseCounts();
+}
+
+void ProxyServer::Stop() {
+    stopping = true;
+    ReportCloses();
+    acceptor->Close();
+    while (ClientConnection* connection = context.connections.First()) connection->Close();
+    if (dialer) dialer->Close();
+    dialer = nullptr;
+    context.dialer = nullptr;
+    loop.Quit();
 }

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "agent/ascii_text.h"
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
+namespace {
 
 bool EndsWithLabel(const std::string& host, const std::string& suffix) {
     if (host == suffix) return true;
@@ -64,11 +60,11 @@ bool InCidr(const NetAddress& address, const std::array<uint8_t, 16>& net, bool 
 }
 
 Router::Router(std::vector<std::string> skip, std::vector<Rule> ruleList) : rules(std::move(ruleList)) {
-    for (std::string& entry : skip) skipProxy.push_back(Lower(entry));
+    for (std::string& entry : skip) skipProxy.push_back(LowerAscii(entry));
 }
 
 bool Router::Skipped(const NetAddress& destination) const {
-    const std::string host = Lower(destination.host);
+    const std::string host = LowerAscii(destination.host);
     for (const std::string& entry : skipProxy) {
         if (entry.find('/') != std::string::npos) {
             std::array<uint8_t, 16> net{};
@@ -91,7 +87,7 @@ bool Router::Skipped(const NetAddress& destination) const {
 Policy Router::Decide(const NetAddress& destination, bool ruleMode) const {
     if (Skipped(destination)) return Policy::Direct;
     if (!ruleMode) return Policy::Proxy;
-    const std::string host = Lower(destination.host);
+    const std::string host = LowerAscii(destination.host);
     for (const Rule& rule : rules)
         if (RuleMatches(rule, destination, host)) return rule.policy;
     return Policy::Proxy;

@@ -12,35 +12,72 @@ bool SameAddress(const NetAddress& a, const NetAddress& b) {
 
 }  // namespace
 
-Socket ServerDialer::Take(const NetAddress& server, std::string& error) {
-    Socket stale;  // closed outside the lock
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        wanted = server;
-        spareWanted = true;
-        if (spare.Valid()) {
-            if (SameAddress(spareServer, server) && GetTickCount() - spareMadeAt < kSpareLifetimeMs)
-                return std::move(spare);
-            stale = std::move(spare);
-        }
+ServerDialer::~ServerDialer() { DropSpare(); }
+
+void ServerDialer::DropSpare() {
+    if (spare.handle != INVALID_SOCKET) closesocket(spare.handle);
+    spare.handle = INVALID_SOCKET;
+}
+
+bool ServerDialer::Take(const NetAddress& server, AttachedSocket& taken) {
+    wanted = server;
+    spareWanted = true;
+    if (spare.handle == INVALID_SOCKET) return false;
+    if (SameAddress(spareServer, server) && GetTickCount() - madeAt < kSpareLifetimeMs) {
+        taken = spare;
+        spare.handle = INVALID_SOCKET;
+        return true;
     }
-    return ConnectTo(server, kConnectTimeoutMs, error);
+    DropSpare();
+    return false;
 }
 
 void ServerDialer::Replenish() {
-    NetAddress server;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!spareWanted) return;
-        spareWanted = false;
-        server = wanted;
-    }
-    std::string error;
-    Socket made = ConnectTo(server, kConnectTimeoutMs, error);
-    if (!made.Valid()) return;  // the next connection connects itself and reports the failure
-    std::lock_guard<std::mutex> guard(lock);
-    if (spare.Valid()) return;  // another connection made one meanwhile; `made` closes
-    spare = std::move(made);
+    if (closed || !spareWanted || spare.handle != INVALID_SOCKET || dialing) return;
+    spareWanted = false;
+    dialing = std::make_shared<LookupTicket>();
+    const std::shared_ptr<LookupTicket> ticket = dialing;
+    const std::shared_ptr<LoopMailbox> mailbox = loop.Mailbox();
+    const NetAddress server = wanted;
+    const bool started = workers.Run([this, ticket, mailbox, server] {
+        if (!ticket->wanted) return;
+        std::string error;
+        Socket made = ConnectTo(server, kConnectTimeoutMs, error);
+        AttachedSocket prepared;
+        // A failure here is left to the next connection, which connects itself and says why.
+        if (!made.Valid() || !PrepareSocket(*mailbox, made.Release(), prepared)) prepared = AttachedSocket();
+        auto inTransit = std::make_shared<PreparedSocket>(prepared);
+        mailbox->Post([this, ticket, inTransit, server] {
+            if (ticket->wanted) Dialed(inTransit->Take(), server);
+        });
+    });
+    if (!started) dialing.reset();
+}
+
+void ServerDialer::Dialed(AttachedSocket socket, const NetAddress& server) {
+    dialing.reset();
+    if (socket.handle == INVALID_SOCKET) return;
+    DropSpare();
+    spare = socket;
     spareServer = server;
-    spareMadeAt = GetTickCount();
+    madeAt = GetTickCount();
+}
+
+DWORD ServerDialer::Expire(DWORD now) {
+    if (spare.handle == INVALID_SOCKET) return INFINITE;
+    const DWORD age = now - madeAt;
+    if (age >= kSpareLifetimeMs) {
+        DropSpare();
+        return INFINITE;
+    }
+    return kSpareLifetimeMs - age;
+}
+
+void ServerDialer::Close() {
+    if (closed) return;
+    closed = true;
+    // A spare on its way is closed when it arrives, or with the loop's mailbox.
+    if (dialing) dialing->wanted = false;
+    DropSpare();
+    Release();
 }

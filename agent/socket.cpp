@@ -37,10 +37,6 @@ void SetNoDelay(SOCKET socket) {
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
-void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
-}
-
 namespace {
 
 // Non-blocking connect bounded by a time-out, then back to blocking mode.
@@ -84,21 +80,59 @@ bool ConnectOne(const sockaddr* address, int addressLength, unsigned timeoutMs, 
 
 }  // namespace
 
+bool ToSocketAddress(const NetAddress& destination, sockaddr_storage& address, int& length) {
+    address = sockaddr_storage{};
+    if (destination.kind == NetAddress::Kind::IPv4) {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(destination.port);
+        std::memcpy(&v4->sin_addr, destination.ip.data(), 4);
+        length = sizeof(sockaddr_in);
+        return true;
+    }
+    if (destination.kind == NetAddress::Kind::IPv6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(destination.port);
+        std::memcpy(&v6->sin6_addr, destination.ip.data(), 16);
+        length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+bool FromSocketAddress(const sockaddr_storage& address, NetAddress& destination) {
+    char text[INET6_ADDRSTRLEN] = {};
+    DWORD size = sizeof text;
+    const int length = address.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (address.ss_family != AF_INET && address.ss_family != AF_INET6) return false;
+    NetAddress result;
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        result.kind = NetAddress::Kind::IPv4;
+        result.port = ntohs(v4->sin_port);
+        std::memcpy(result.ip.data(), &v4->sin_addr, 4);
+    } else {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        result.kind = NetAddress::Kind::IPv6;
+        result.port = ntohs(v6->sin6_port);
+        std::memcpy(result.ip.data(), &v6->sin6_addr, 16);
+    }
+    // The text form without the port, for logs.
+    sockaddr_storage bare = address;
+    reinterpret_cast<sockaddr_in*>(&bare)->sin_port = 0;
+    if (WSAAddressToStringA(reinterpret_cast<sockaddr*>(&bare), length, nullptr, text, &size) == 0) result.host = text;
+    destination = result;
+    return true;
+}
+
 Socket ConnectTo(const NetAddress& destination, unsigned timeoutMs, std::string& error) {
     int code = 0;
     Socket result;
-    if (destination.kind == NetAddress::Kind::IPv4) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(destination.port);
-        std::memcpy(&address.sin_addr, destination.ip.data(), 4);
-        if (ConnectOne(reinterpret_cast<sockaddr*>(&address), sizeof address, timeoutMs, result, code)) return result;
-    } else if (destination.kind == NetAddress::Kind::IPv6) {
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_port = htons(destination.port);
-        std::memcpy(&address.sin6_addr, destination.ip.data(), 16);
-        if (ConnectOne(reinterpret_cast<sockaddr*>(&address), sizeof address, timeoutMs, result, code)) return result;
+    sockaddr_storage address;
+    int length = 0;
+    if (ToSocketAddress(destination, address, length)) {
+        if (ConnectOne(reinterpret_cast<sockaddr*>(&address), length, timeoutMs, result, code)) return result;
     } else {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;

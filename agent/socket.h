@@ -21,6 +21,12 @@ public:
     SOCKET Get() const { return handle; }
     bool Valid() const { return handle != INVALID_SOCKET; }
     void Close();
+    // Hands the handle over to a new owner.
+    SOCKET Release() {
+        const SOCKET released = handle;
+        handle = INVALID_SOCKET;
+        return released;
+    }
 
 private:
     SOCKET handle = INVALID_SOCKET;
@@ -28,6 +34,11 @@ private:
 
 // Sends every byte; false on an error.
 bool SendAll(SOCKET socket, const void* data, size_t length);
+
+// The socket address of an IP destination; false for a name.
+bool ToSocketAddress(const NetAddress& destination, sockaddr_storage& address, int& length);
+// The other way round; false for a family other than IPv4 and IPv6.
+bool FromSocketAddress(const sockaddr_storage& address, NetAddress& destination);
 
 // Connects to the destination (a name is resolved here), waiting at most `timeoutMs`.
 // On failure `error` is a short text with the socket error code.
@@ -37,5 +48,3 @@ Socket ConnectTo(const NetAddress& destination, unsigned timeoutMs, std::string&
 Socket ListenLoopback(uint16_t port, std::string& error);
 
 void SetNoDelay(SOCKET socket);
-// 0 waits for ever.
-void SetReceiveTimeout(SOCKET socket, DWORD milliseconds);

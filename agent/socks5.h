@@ -18,6 +18,7 @@ enum Reply : uint8_t {
     kNotAllowed = 2,
     kHostUnreachable = 4,
     kConnectionRefused = 5,
+    kTtlExpired = 6,
     kCommandNotSupported = 7,
     kAddressNotSupported = 8,
 };

@@ -17,7 +17,7 @@ WorkerPool::~WorkerPool() {
 bool WorkerPool::Run(std::function<void()> task) {
     std::unique_lock<std::mutex> guard(lock);
     tasks.push_back(std::move(task));
-    if (idle > static_cast<int>(tasks.size()) - 1) {
+    if (idle > static_cast<int>(tasks.size()) - 1 || workers >= size) {
         wake.notify_one();
         return true;
     }

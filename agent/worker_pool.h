@@ -4,13 +4,13 @@
 #include <functional>
 #include <mutex>
 
-// Threads kept for reuse: starting a thread costs about a millisecond under Wine, more than
-// a whole small request. A task runs on an idle worker, or on a new one when none is idle;
-// a worker idle for a while ends. The destructor waits for every worker to end, so tasks
-// must finish once their sockets are shut down.
+// Threads kept for reuse: starting a thread costs about a millisecond under Wine. A task runs
+// on an idle worker, or on a new one when none is idle and the pool is below its size; past
+// that it waits its turn. A worker idle for a while ends. The destructor waits for every
+// worker to end, so tasks must end on their own.
 class WorkerPool {
 public:
-    WorkerPool() = default;
+    explicit WorkerPool(int size) : size(size) {}
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -25,6 +25,7 @@ private:
     std::condition_variable wake;
     std::condition_variable allEnded;
     std::deque<std::function<void()>> tasks;
+    const int size;
     int workers = 0;
     int idle = 0;
     bool stopping = false;

@@ -210,6 +210,18 @@ class _OriginHandler(http.server.BaseHTTPRequestHandler):
             self.server.requests.append((self.command, self.path, dict(self.headers.items())))
         if self.path.startswith("/file/"):
             self._answer(payload_bytes(int(self.path[len("/file/"):])))
+        elif self.path.startswith("/slow/"):
+            # /slow/SIZE/SECONDS: SIZE known bytes spread over about SECONDS.
+            size, seconds = (int(x) for x in self.path[len("/slow/"):].split("/"))
+            body = payload_bytes(size)
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            pieces = 20
+            for i in range(pieces):
+                self.wfile.write(body[i * size // pieces:(i + 1) * size // pieces])
+                self.wfile.flush()
+                time.sleep(seconds / pieces)
         else:
             info = {"method": self.command, "path": self.path, "headers": dict(self.headers.items())}
             self._answer(json.dumps(info).encode(), "application/json")
@@ -248,6 +260,111 @@ class Origin(socketserver.ThreadingMixIn, http.server.HTTPServer):
     def close(self):
         self.shutdown()
         self.server_close()
+
+
+class HoldingServer:
+    """A far end on 127.0.0.1 that accepts connections and never says a word; with `echo` it
+    sends back whatever it receives instead."""
+
+    def __init__(self, port, echo=False):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(64)
+        self.echo = echo
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.held.append(conn)
+            if self.echo:
+                threading.Thread(target=self._echo, args=(conn,), daemon=True).start()
+
+    @staticmethod
+    def _echo(conn):
+        try:
+            while True:
+                data = conn.recv(65536)
+                if not data:
+                    return
+                conn.sendall(data)
+        except OSError:
+            pass
+
+    def close(self):
+        for s in [self.listener] + self.held:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+
+def socks5_open(proxy_port, host, port, timeout=20):
+    """A SOCKS5 CONNECT through the agent: (socket, reply code), the reply read whole. A host
+    that is not an IPv4 address goes as a name."""
+    s = socket.create_connection(("127.0.0.1", proxy_port), timeout=timeout)
+    s.sendall(b"\x05\x01\x00")
+    if recv_exactly(s, 2) != b"\x05\x00":
+        raise AssertionError("no SOCKS5 greeting answer")
+    try:
+        address = b"\x01" + socket.inet_aton(host) if host.count(".") == 3 else None
+    except OSError:
+        address = None
+    if address is None:
+        name = host.encode("latin-1")
+        address = b"\x03" + bytes([len(name)]) + name
+    s.sendall(b"\x05\x01\x00" + address + port.to_bytes(2, "big"))
+    reply = recv_exactly(s, 10)
+    return s, (reply[1] if len(reply) >= 2 else None)
+
+
+def recv_exactly(s, count):
+    data = b""
+    while len(data) < count:
+        try:
+            chunk = s.recv(count - len(data))
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def exchange(proxy_port, data, timeout=20):
+    """Sends raw bytes to the proxy and reads its answer until it closes."""
+    with socket.create_connection(("127.0.0.1", proxy_port), timeout=timeout) as s:
+        s.sendall(data)
+        answer = b""
+        while True:
+            try:
+                chunk = s.recv(4096)
+            except (ConnectionResetError, socket.timeout):
+                break
+            if not chunk:
+                break
+            answer += chunk
+        return answer
+
+
+def seconds_until_closed(s, timeout):
+    """Reads and drops what comes until the peer closes: the seconds that took, or None."""
+    start = time.time()
+    s.settimeout(0.2)
+    while time.time() - start < timeout:
+        try:
+            if not s.recv(65536):
+                return time.time() - start
+        except socket.timeout:
+            continue
+        except OSError:
+            return time.time() - start
+    return None
 
 
 def curl(*args, timeout=60):

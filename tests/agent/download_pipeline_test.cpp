@@ -1,41 +1,67 @@
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
-
+#include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "agent/async_socket.h"
 #include "agent/download_pipeline.h"
-#include "agent/socket.h"
 #include "agent/ss_stream.h"
+#include "tests/agent/loop_support.h"
 
 namespace {
 
-class Winsock {
+// Takes a stream from the pipeline as a client's connection would, writing nothing back, and
+// tells the test thread how it ended.
+class Reader : public LoopObject, public AsyncSocket::Events, public DownloadPipeline::Events {
 public:
-    Winsock() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
+    // What it takes goes to `opened`, how it ended to `ended`.
+    Reader(EventLoop& loop, ss::StreamOpener& opener, WorkerPool& pool, SOCKET socket, bool stopEarly,
+           std::vector<uint8_t>& opened, std::promise<DownloadPipeline::Next>& ended)
+        : LoopObject(loop), socket(*this, *this, buffers), stopEarly(stopEarly), opened(opened), ended(ended) {
+        EXPECT_TRUE(this->socket.Adopt(socket));
+        pipeline = std::make_unique<DownloadPipeline>(*this, *this, this->socket, opener.Scanner(),
+                                                      std::move(opener.Pending()), pool);
+        Pump();
     }
-    ~Winsock() { WSACleanup(); }
-};
 
-// A connected pair of loopback sockets.
-void ConnectedPair(Socket& ours, Socket& theirs) {
-    Socket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    int size = sizeof address;
-    getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &size);
-    ASSERT_EQ(listen(listener.Get(), 1), 0);
-    theirs = Socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    ASSERT_EQ(connect(theirs.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ours = Socket(accept(listener.Get(), nullptr, nullptr));
-    ASSERT_TRUE(ours.Valid());
-}
+private:
+    void OnReadable(AsyncSocket&) override { pipeline->OnReadable(); }
+    void OnWritten(AsyncSocket&, bool) override {}
+    void OnConnected(AsyncSocket&, int) override {}
+    void OnBatchReady() override {
+        if (!done) Pump();
+    }
+
+    void Pump() {
+        while (!done) {
+            const uint8_t* data = nullptr;
+            size_t length = 0;
+            const DownloadPipeline::Next next = pipeline->Take(data, length);
+            if (next == DownloadPipeline::Next::Wait) return;
+            if (next == DownloadPipeline::Next::Data) opened.insert(opened.end(), data, data + length);
+            if (next != DownloadPipeline::Next::Data || stopEarly) {
+                // Batches may still be opening on workers: they hold this object, and with it
+                // the pipeline, until they are done.
+                done = true;
+                socket.Close();
+                ended.set_value(next);
+                Release();
+                return;
+            }
+        }
+    }
+
+    BufferPool buffers;
+    AsyncSocket socket;
+    std::unique_ptr<DownloadPipeline> pipeline;
+    bool stopEarly;
+    bool done = false;
+    std::vector<uint8_t>& opened;
+    std::promise<DownloadPipeline::Next>& ended;
+};
 
 struct Case {
     const char* cipher;
@@ -44,7 +70,9 @@ struct Case {
 
 class Pipeline : public ::testing::TestWithParam<Case> {};
 
-// A stream taken over from the one-thread opener after its start arrives whole and in order
+}  // namespace
+
+// A stream taken over from the opener on the loop after its start arrives whole and in order
 // across batches and odd-sized sends; a forged chunk ends it with nothing of that chunk.
 TEST_P(Pipeline, CarriesOnWhereTheOpenerStoppedAndKeepsOrder) {
     Winsock winsock;
@@ -61,8 +89,8 @@ TEST_P(Pipeline, CarriesOnWhereTheOpenerStoppedAndKeepsOrder) {
     // The opener takes a start that ends inside a chunk.
     const size_t head = 100001;
     ss::StreamOpener opener(spec, key);
-    std::vector<uint8_t> opened;
-    ASSERT_TRUE(opener.Open(sealed.data(), head, opened));
+    std::vector<uint8_t> start;
+    ASSERT_TRUE(opener.Open(sealed.data(), head, start));
 
     Socket ours, theirs;
     ConnectedPair(ours, theirs);
@@ -83,16 +111,16 @@ TEST_P(Pipeline, CarriesOnWhereTheOpenerStoppedAndKeepsOrder) {
         }
         shutdown(theirs.Get(), SD_SEND);
     });
-    WorkerPool pool;
-    DownloadPipeline::Next next;
-    {
-        DownloadPipeline pipeline(ours.Get(), opener.Scanner(), std::move(opener.Pending()));
-        ASSERT_TRUE(pipeline.Start(pool));
-        const uint8_t* plain = nullptr;
-        size_t length = 0;
-        while ((next = pipeline.Take(plain, length)) == DownloadPipeline::Next::Data) opened.insert(opened.end(), plain, plain + length);
-    }
+    WorkerPool pool(2);
+    LoopThread thread;
+    std::vector<uint8_t> opened = start;
+    std::promise<DownloadPipeline::Next> ending;
+    std::future<DownloadPipeline::Next> ended = ending.get_future();
+    thread.Run([&] { new Reader(thread.Loop(), opener, pool, ours.Release(), false, opened, ending); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const DownloadPipeline::Next next = ended.get();
     sender.join();
+    thread.Finish();
     if (GetParam().tampered) {
         EXPECT_EQ(next, DownloadPipeline::Next::Forged);
         ASSERT_LT(opened.size(), data.size() - 100000 + 16 * 1024);
@@ -113,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, Pipeline,
                              return name + (info.param.tampered ? "_tampered" : "");
                          });
 
-// A reader that stops taking (its client went away) leaves threads blocked on a full queue
-// and on the socket: shutting the socket down and dropping the pipeline ends them.
+// A reader that stops taking mid-stream (its client went away) closes the socket while
+// batches are still being received and opened: the loop ends once the workers are done.
 TEST(Pipeline, EndsWhenDroppedMidStream) {
     Winsock winsock;
     ss::CipherSpec spec;
@@ -124,26 +152,42 @@ TEST(Pipeline, EndsWhenDroppedMidStream) {
     const std::vector<uint8_t> block(1024 * 1024, 5);
     Socket ours, theirs;
     ConnectedPair(ours, theirs);
+    // The sender waits for room a short while at a time: a blocking send under Wine need not
+    // wake when the other end goes.
+    u_long nonBlocking = 1;
+    ioctlsocket(theirs.Get(), FIONBIO, &nonBlocking);
+    std::atomic<bool> stop{false};
     std::thread sender([&] {
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < 64 && !stop; ++i) {
             std::vector<uint8_t> sealed;
             sealer.Seal(block.data(), block.size(), sealed);
-            if (!SendAll(theirs.Get(), sealed.data(), sealed.size())) break;
+            for (size_t at = 0; at < sealed.size() && !stop;) {
+                const int sent = send(theirs.Get(), reinterpret_cast<const char*>(&sealed[at]),
+                                      static_cast<int>(sealed.size() - at), 0);
+                if (sent > 0) {
+                    at += static_cast<size_t>(sent);
+                } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+                    fd_set writable;
+                    FD_ZERO(&writable);
+                    FD_SET(theirs.Get(), &writable);
+                    timeval wait{0, 100000};
+                    select(0, nullptr, &writable, nullptr, &wait);
+                } else {
+                    return;
+                }
+            }
         }
     });
-    WorkerPool pool;
+    WorkerPool pool(2);
     ss::StreamOpener opener(spec, key);
-    {
-        DownloadPipeline pipeline(ours.Get(), opener.Scanner(), {});
-        ASSERT_TRUE(pipeline.Start(pool));
-        const uint8_t* plain = nullptr;
-        size_t length = 0;
-        ASSERT_EQ(pipeline.Take(plain, length), DownloadPipeline::Next::Data);
-        Sleep(200);  // the queue fills up meanwhile
-        shutdown(ours.Get(), SD_BOTH);
-    }
-    ours.Close();
+    LoopThread thread;
+    std::vector<uint8_t> opened;
+    std::promise<DownloadPipeline::Next> ending;
+    std::future<DownloadPipeline::Next> ended = ending.get_future();
+    thread.Run([&] { new Reader(thread.Loop(), opener, pool, ours.Release(), true, opened, ending); });
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(ended.get(), DownloadPipeline::Next::Data);
+    thread.Finish();
+    stop = true;
     sender.join();
 }
-
-}  // namespace

@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 http::RequestHead Parse(const std::string& text) {
     http::RequestHead head;
     EXPECT_TRUE(http::ParseRequestHead(text, head)) << text;
@@ -41,7 +43,7 @@ TEST(HttpRequest, AbsoluteFormIsRewrittenAndHopByHopHeadersGo) {
 
 TEST(HttpRequest, TargetsAProxyCanAndCannotServe) {
     struct Case {
-        const char* head;
+        std::string head;
         bool ok;
         const char* host;
         uint16_t port;
@@ -59,6 +61,12 @@ TEST(HttpRequest, TargetsAProxyCanAndCannotServe) {
         {"GET /x HTTP/1.1\r\n\r\n", false, "", 0, false},
         {"GET http://:80/ HTTP/1.1\r\n\r\n", false, "", 0, false},
         {"GET http://h.test:99999/ HTTP/1.1\r\n\r\n", false, "", 0, false},
+        // A host with a control byte, which would be cut or read otherwise further on.
+        {"GET http://127.0.0.1\x00.evil.test/ HTTP/1.1\r\n\r\n"s, false, "", 0, false},
+        {"GET http://h\x01.test/ HTTP/1.1\r\n\r\n", false, "", 0, false},
+        {"GET http://h\t.test/ HTTP/1.1\r\n\r\n", false, "", 0, false},
+        {"CONNECT h\x7f.test:443 HTTP/1.1\r\n\r\n", false, "", 0, false},
+        {"GET /x HTTP/1.1\r\nHost: h\x1b.test\r\n\r\n", false, "", 0, false},
     };
     for (const Case& c : cases) {
         http::ProxyRequest request;

@@ -47,6 +47,19 @@ TEST(Profile, ReadsGeneralAndRulesAndNotesWhatItIgnores) {
     EXPECT_FALSE(ParseProfile("[Other]\nlocalport = 5000\n").hasLinkPort);
 }
 
+TEST(Profile, ProxyLimitsHaveDefaultsAndRefuseNonsense) {
+    const Profile defaults = ParseProfile("[General]\nlocalport = 5000\n");
+    EXPECT_EQ(defaults.maxClients, 4096u);
+    EXPECT_EQ(defaults.idleTimeoutSeconds, 60u);
+    const Profile set = ParseProfile("[General]\nmax-connections = 50\nidle-timeout = 2\n");
+    EXPECT_EQ(set.maxClients, 50u);
+    EXPECT_EQ(set.idleTimeoutSeconds, 2u);
+    const Profile bad = ParseProfile("[General]\nmax-connections = 0\nidle-timeout = -1\n");
+    EXPECT_EQ(bad.maxClients, 4096u);
+    EXPECT_EQ(bad.idleTimeoutSeconds, 60u);
+    EXPECT_EQ(bad.notes, (std::vector<std::string>{"bad max-connections 0 ignored", "bad idle-timeout -1 ignored"}));
+}
+
 TEST(Routing, FirstMatchingRuleWinsInRuleModeAndGlobalModeProxiesAll) {
     const Profile profile = ParseProfile(kProfile);
     const Router router(profile.skipProxy, profile.rules);
@@ -125,6 +138,11 @@ TEST(NetAddressText, ParsesIPv4AndIPv6Forms) {
               (std::vector<uint8_t>{3, 12, 'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 't', 'e', 's', 't', 1, 0xBB}));
     EXPECT_EQ(ShadowsocksAddressHeader(At("10.0.0.1")), (std::vector<uint8_t>{1, 10, 0, 0, 1, 0, 80}));
     EXPECT_EQ(ShadowsocksAddressHeader(At("[::1]")).size(), 19u);
+    EXPECT_TRUE(MakeNetAddress("\xe4\xb8\xad.test", 443, name)) << "bytes above ASCII are not control bytes";
+    // No control byte or blank in a host: a NUL would cut it short on the way.
+    for (const std::string& bad : {std::string("a\0b.test", 8), std::string("a b.test"), std::string("a\x7f.test"),
+                                   std::string("a\r\n.test")})
+        EXPECT_FALSE(MakeNetAddress(bad, 80, name)) << bad;
 }
 
 }  // namespace

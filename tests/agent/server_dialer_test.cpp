@@ -1,53 +1,65 @@
 #include <gtest/gtest.h>
 
-#include <winsock2.h>
-
 #include <string>
 
-#include "agent/net_address.h"
 #include "agent/server_dialer.h"
-#include "agent/socket.h"
+#include "tests/agent/loop_support.h"
 
 namespace {
-
-class Winsock {
-public:
-    Winsock() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~Winsock() { WSACleanup(); }
-};
 
 // A stand-in server on a free loopback port that tells which connections reached it.
 class Listener {
 public:
-    Listener() : socket(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int size = sizeof address;
-        getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &size);
-        listen(socket.Get(), 8);
-        u_long nonBlocking = 1;
-        ioctlsocket(socket.Get(), FIONBIO, &nonBlocking);
-        MakeNetAddress("127.0.0.1", ntohs(address.sin_port), where);
-    }
-    // The next connection that has arrived, or an invalid socket when none has.
+    Listener() : socket(LoopbackListener(address)) { MakeNetAddress("127.0.0.1", ntohs(address.sin_port), where); }
+    // The next connection to arrive within a second, or an invalid socket.
     Socket Arrived() {
-        Socket accepted(accept(socket.Get(), nullptr, nullptr));
-        if (accepted.Valid()) {
-            u_long blocking = 0;
-            ioctlsocket(accepted.Get(), FIONBIO, &blocking);
-        }
-        return accepted;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket.Get(), &readable);
+        timeval wait{1, 0};
+        if (select(0, &readable, nullptr, nullptr, &wait) != 1) return Socket();
+        return Socket(accept(socket.Get(), nullptr, nullptr));
     }
     const NetAddress& Address() const { return where; }
 
 private:
+    sockaddr_in address;
     Socket socket;
     NetAddress where;
+};
+
+// The dialer on a loop, driven from the test thread.
+class Dialing {
+public:
+    Dialing() {
+        thread.Run([this] { dialer = new ServerDialer(thread.Loop(), workers); });
+    }
+    ~Dialing() {
+        thread.Run([this] { dialer->Close(); });
+        thread.Finish();
+    }
+    void Replenish() {
+        thread.Run([this] { dialer->Replenish(); });
+    }
+    // The spare, once it has connected (within a second).
+    Socket Take(const NetAddress& server) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            AttachedSocket taken;
+            bool ready = false;
+            thread.Run([&] { ready = dialer->Take(server, taken); });
+            if (ready) return Socket(taken.handle);
+            Sleep(10);
+        }
+        return Socket();
+    }
+    void Expire(DWORD after) {
+        thread.Run([&] { dialer->Expire(GetTickCount() + after); });
+    }
+
+private:
+    WorkerPool workers{1};
+    LoopThread thread;
+    ServerDialer* dialer = nullptr;
 };
 
 // Whether bytes sent on `from` come out of `to`.
@@ -57,71 +69,55 @@ bool Linked(const Socket& from, const Socket& to) {
     return recv(to.Get(), &byte, 1, 0) == 1 && byte == 'x';
 }
 
+bool ClosedByPeer(const Socket& socket) {
+    char byte = 0;
+    return recv(socket.Get(), &byte, 1, 0) <= 0;
+}
+
 }  // namespace
 
-// The connection made ahead is the one the next Take hands out, and only a Take that used
-// one up makes another.
+// No spare before a connection wanted one; after that one spare, handed out whole, and only
+// a Take that used one up makes another.
 TEST(AgentDialer, HandsOutTheSpareMadeAheadAndReplacesItOnlyWhenUsed) {
     Winsock winsock;
     Listener server;
-    ServerDialer dialer;
+    Dialing dialer;
     dialer.Replenish();
     EXPECT_FALSE(server.Arrived().Valid()) << "a spare made before any connection was wanted";
 
-    std::string error;
-    Socket first = dialer.Take(server.Address(), error);
-    ASSERT_TRUE(first.Valid()) << error;
-    Socket firstThere = server.Arrived();
-    ASSERT_TRUE(firstThere.Valid());
-    EXPECT_TRUE(Linked(first, firstThere));
-
+    EXPECT_FALSE(dialer.Take(server.Address()).Valid()) << "a spare out of nowhere";
     dialer.Replenish();
     Socket spareThere = server.Arrived();
     ASSERT_TRUE(spareThere.Valid()) << "no spare made after a Take";
     dialer.Replenish();
     EXPECT_FALSE(server.Arrived().Valid()) << "a second spare";
 
-    Socket second = dialer.Take(server.Address(), error);
-    ASSERT_TRUE(second.Valid()) << error;
-    EXPECT_FALSE(server.Arrived().Valid()) << "Take connected anew although a spare was ready";
-    EXPECT_TRUE(Linked(second, spareThere));
+    Socket spare = dialer.Take(server.Address());
+    ASSERT_TRUE(spare.Valid());
+    EXPECT_TRUE(Linked(spare, spareThere));
+    dialer.Replenish();
+    EXPECT_TRUE(server.Arrived().Valid()) << "the spare used up is not replaced";
 }
 
-// After the client switches servers a spare to the old one is closed, not handed out.
-TEST(AgentDialer, DropsASpareForAnotherServer) {
+// After the client switches servers a spare to the old one is closed, not handed out; a spare
+// grown old is closed too.
+TEST(AgentDialer, DropsASpareForAnotherServerOrGrownOld) {
     Winsock winsock;
     Listener oldServer;
     Listener newServer;
-    ServerDialer dialer;
-    std::string error;
-    Socket used = dialer.Take(oldServer.Address(), error);
-    ASSERT_TRUE(used.Valid()) << error;
-    Socket usedThere = oldServer.Arrived();
+    Dialing dialer;
+    dialer.Take(oldServer.Address());
     dialer.Replenish();
     Socket spareThere = oldServer.Arrived();
     ASSERT_TRUE(spareThere.Valid());
+    Sleep(100);  // connected by now
+    EXPECT_FALSE(dialer.Take(newServer.Address()).Valid());
+    EXPECT_TRUE(ClosedByPeer(spareThere)) << "the old server's spare is still open";
 
-    Socket fresh = dialer.Take(newServer.Address(), error);
-    ASSERT_TRUE(fresh.Valid()) << error;
-    Socket freshThere = newServer.Arrived();
-    ASSERT_TRUE(freshThere.Valid());
-    EXPECT_TRUE(Linked(fresh, freshThere));
-    char byte = 0;
-    EXPECT_EQ(recv(spareThere.Get(), &byte, 1, 0), 0) << "the old server's spare is still open";
-}
-
-// A server that refuses: Take reports it, and Replenish leaves nothing behind.
-TEST(AgentDialer, ReportsAServerThatRefuses) {
-    Winsock winsock;
-    NetAddress gone;
-    {
-        Listener closed;
-        gone = closed.Address();
-    }
-    ServerDialer dialer;
-    std::string error;
-    EXPECT_FALSE(dialer.Take(gone, error).Valid());
-    EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
     dialer.Replenish();
-    EXPECT_FALSE(dialer.Take(gone, error).Valid());
+    Socket newSpareThere = newServer.Arrived();
+    ASSERT_TRUE(newSpareThere.Valid());
+    Sleep(100);
+    dialer.Expire(60000);
+    EXPECT_TRUE(ClosedByPeer(newSpareThere)) << "an old spare is still open";
 }

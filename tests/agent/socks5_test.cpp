@@ -65,7 +65,7 @@ TEST(Socks5, RequestsWithTheThreeAddressTypes) {
     }
 }
 
-TEST(Socks5, UnknownAddressTypesAndEmptyNamesAreRefused) {
+TEST(Socks5, UnknownAddressTypesAndBadNamesAreRefused) {
     size_t used = 0;
     uint8_t command = 0, reply = 0;
     NetAddress destination;
@@ -76,6 +76,14 @@ TEST(Socks5, UnknownAddressTypesAndEmptyNamesAreRefused) {
     request = Bytes({5, 1, 0, 3, 0, 0, 80});
     EXPECT_EQ(socks5::ReadRequest(request.data(), request.size(), used, command, destination, reply),
               socks5::Parse::Bad);
+    // A name with a control byte: a NUL would cut it short further on.
+    for (int control : {0, 1, 0x1F, 0x7F, 0x20}) {
+        request = Bytes({5, 1, 0, 3, 5, 'a', 'b', control, 'c', 'd', 0, 80});
+        EXPECT_EQ(socks5::ReadRequest(request.data(), request.size(), used, command, destination, reply),
+                  socks5::Parse::Bad)
+            << control;
+        EXPECT_NE(reply, socks5::kSucceeded);
+    }
     EXPECT_EQ(socks5::BuildReply(socks5::kCommandNotSupported), std::string("\x05\x07\x00\x01\x00\x00\x00\x00\x00\x00", 10));
 }
 

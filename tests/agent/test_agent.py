@@ -5,9 +5,11 @@ native curl is the browser, a local HTTP server is the web. Run one case per CTe
     test_agent.py --agent vpnagent.exe --wine-run W --prefix P --template T --ss-dir D AgentTest.test_x
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import re
+import selectors
 import socket
 import struct
 import subprocess
@@ -36,6 +38,11 @@ CASE_PORTS = {
     "test_bad_link_input": 18360,
     "test_bad_proxy_requests": 18370,
     "test_stop_pack_and_link_close": 18380,
+    "test_own_port_refused": 18390,
+    "test_connection_cap": 18400,
+    "test_stalled_handshakes": 18410,
+    "test_far_end_deadlines": 18420,
+    "test_idle_timeout": 18430,
 }
 
 
@@ -249,13 +256,18 @@ class AgentTest(unittest.TestCase):
         self.cipher = "aes-128-gcm"
         self.start_agent()
         self.serve(rule_mode=False, password="not-the-password")
-        # The server gives no sign (it never answers a client it cannot authenticate): the
-        # fetch fails, and the agent is still there for the next server.
-        code, body, info = h.curl("-x", "http://" + self.proxy, self.origin_url("/file/100"), timeout=4)
-        self.assertNotEqual(code, 0, info)
-        self.assertNotEqual(body, h.payload_bytes(100))
-        code, body, info = h.curl("--socks5", self.proxy, self.origin_url("/file/100"), timeout=4)
+        # The server gives no sign (it never answers a client it cannot authenticate): after
+        # the far-end deadline the client has its answer, and the agent is still there for
+        # the next server.
+        started = time.time()
+        code, body, info = h.curl("-x", "http://" + self.proxy, "-w", "%{stderr}%{http_code}",
+                                  self.origin_url("/file/100"), timeout=30)
+        self.assertIn("504", info)
+        self.assertLess(time.time() - started, 15)
+        started = time.time()
+        code, body, info = h.curl("--socks5", self.proxy, self.origin_url("/file/100"), timeout=30)
         self.assertNotEqual(code, 0)
+        self.assertLess(time.time() - started, 15, "a SOCKS5 client waits for a server that never answers")
         # A server that answers with bytes that do not authenticate.
         fake = socket.socket()
         fake.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -318,19 +330,8 @@ class AgentTest(unittest.TestCase):
         self.start_agent()
         self.serve(rule_mode=False)
 
-        def exchange(data, read=True):
-            with socket.create_connection(("127.0.0.1", self.proxy_port), timeout=20) as s:
-                s.sendall(data)
-                answer = b""
-                while read:
-                    try:
-                        chunk = s.recv(4096)
-                    except ConnectionResetError:
-                        break
-                    if not chunk:
-                        break
-                    answer += chunk
-                return answer
+        def exchange(data):
+            return h.exchange(self.proxy_port, data)
 
         self.assertTrue(exchange(b"NONSENSE\r\n\r\n").startswith(b"HTTP/1.1 400"))
         self.assertTrue(exchange(b"GET / HTTP/1.1\r\n\r\n").startswith(b"HTTP/1.1 400"))
@@ -347,6 +348,14 @@ class AgentTest(unittest.TestCase):
         self.assertEqual(exchange(b"\x05\x01\x00\x05\x01\x00\x09\x7f\x00\x00\x01\x00\x50"),
                          b"\x05\x00\x05\x08\x00\x01" + b"\x00" * 6)
         self.assertEqual(exchange(b"\x05\x01\x02"), b"\x05\xff")                  # no acceptable method
+        # Hosts with a control byte, which would be cut short or read otherwise further on.
+        for head in (b"GET http://127.0.0.1\x00.evil.test:%d/ HTTP/1.1\r\n\r\n" % self.origin_port,
+                     b"GET http://a\x01b/ HTTP/1.1\r\n\r\n",
+                     b"CONNECT a\x7fb:443 HTTP/1.1\r\n\r\n",
+                     b"GET / HTTP/1.1\r\nHost: 127.0.0.1\x00x\r\n\r\n"):
+            self.assertTrue(exchange(head).startswith(b"HTTP/1.1 400"), head)
+        self.assertEqual(exchange(b"\x05\x01\x00\x05\x01\x00\x03\x0b127.0.0.1\x00x\x00\x50"),
+                         b"\x05\x00\x05\x01\x00\x01" + b"\x00" * 6)
         log = self.agent.log_text()
         self.assertIn("refused a connection that speaks neither HTTP nor SOCKS5", log)
         self.assertIn("refused SOCKS5 command 2", log)
@@ -368,6 +377,229 @@ class AgentTest(unittest.TestCase):
         self.link.close()
         self.assertIsNotNone(self.agent.wait_exit(20), "agent still running after the link closed")
         self.assertTrue(h.wait_port_closed(self.proxy_port))
+
+
+    # -- hostile and heavy clients -------------------------------------------------------------
+
+    def test_own_port_refused(self):
+        # A request for the agent's own port is refused without connecting, in both modes:
+        # served, it would connect the agent to itself again and again.
+        self.start_agent()
+        self.serve(rule_mode=True)
+        own = self.proxy_port
+        before = len(re.findall(r"connect to \S+:%d\b" % own, server_log(self.cipher)))
+        names = ["127.0.0.1", "localhost", "LocalHost.", "127.0.0.2", "[::1]", "127.1", "0x7f000001",
+                 socket.gethostname()]
+        # A name this machine's hosts file leads to loopback: refused once it is resolved.
+        with open("/etc/hosts") as f:
+            for line in f:
+                fields = line.split("#")[0].split()
+                if len(fields) > 1 and fields[0].startswith("127."):
+                    names += [n for n in fields[1:] if n not in names and "localhost" not in n.lower()][:1]
+        for mode in ("1", "0"):
+            self.link.send("2", mode)
+            time.sleep(0.5)
+            for name in names:
+                code, body, info = h.curl("-x", "http://" + self.proxy, "-w", "%{stderr}%{http_code}",
+                                          "http://%s:%d/x" % (name, own), timeout=15)
+                self.assertTrue(info.endswith("508"), "%s in mode %s: %s" % (name, mode, info))
+            for data in (b"CONNECT 127.0.0.1:%d HTTP/1.1\r\n\r\n" % own,
+                         b"GET /x HTTP/1.1\r\nHost: localhost:%d\r\n\r\n" % own):
+                self.assertTrue(h.exchange(own, data).startswith(b"HTTP/1.1 508"), data)
+            for name in ("127.0.0.1", "localhost", "127.1"):
+                s, reply = h.socks5_open(own, name, own)
+                s.close()
+                self.assertEqual(reply, 2, "SOCKS5 %s in mode %s" % (name, mode))
+        self.assertEqual(len(re.findall(r"connect to \S+:%d\b" % own, server_log(self.cipher))), before,
+                         "the server was asked for the agent's own port")
+        self.assertIn("refused a request for the agent's own port", self.agent.log_text())
+        code, body, info = h.curl("-x", "http://" + self.proxy, self.origin_url("/file/100"))
+        self.assertEqual((code, body), (0, h.payload_bytes(100)), info)
+
+    def test_connection_cap(self):
+        # Beyond the cap a new client is refused at once; below it again, served.
+        cap = 40
+        self.start_agent(self.template.replace("[General]", "[General]\nmax-connections = %d" % cap))
+        self.serve(rule_mode=False)
+        held = [socket.create_connection(("127.0.0.1", self.proxy_port), timeout=5) for _ in range(cap)]
+        self.addCleanup(lambda: [s.close() for s in held])
+        time.sleep(0.5)
+        extra = socket.create_connection(("127.0.0.1", self.proxy_port), timeout=5)
+        closed_after = h.seconds_until_closed(extra, 5)
+        extra.close()
+        self.assertIsNotNone(closed_after, "a client over the cap is kept waiting")
+        self.assertLess(closed_after, 2)
+        for s in held[:5]:
+            s.close()
+        time.sleep(0.5)
+        code, body, info = h.curl("--socks5", self.proxy, self.origin_url("/file/100"))
+        self.assertEqual((code, body), (0, h.payload_bytes(100)), info)
+        deadline = time.time() + 12
+        while "over the limit of %d" % cap not in self.agent.log_text() and time.time() < deadline:
+            time.sleep(0.5)
+        self.assertIn("refused 1 connections over the limit of %d" % cap, self.agent.log_text())
+
+    def test_stalled_handshakes(self):
+        # A thousand clients that start a request and stop are closed by the request deadline,
+        # a byte a second does not keep one alive, and meanwhile a new client is served and a
+        # long download carries on untouched.
+        self.start_agent()
+        self.serve(rule_mode=False)
+        size = 6 * 1024 * 1024
+        download = {}
+
+        def fetch():
+            download["result"] = h.curl("--socks5", self.proxy, self.origin_url("/slow/%d/14" % size), timeout=60)
+        fetcher = threading.Thread(target=fetch)
+        fetcher.start()
+        time.sleep(1)
+        starts = (b"", b"\x05\x01", b"\x05\x01\x00", b"GET http://127.0.0.1/ HTTP/1.1\r\nHost: x\r\n")
+        stalled = []
+        for i in range(1000):
+            s = socket.create_connection(("127.0.0.1", self.proxy_port), timeout=5)
+            if starts[i % 4]:
+                s.sendall(starts[i % 4])
+            stalled.append((s, time.time()))
+        self.addCleanup(lambda: [s.close() for s, _ in stalled])
+        drip = socket.create_connection(("127.0.0.1", self.proxy_port), timeout=5)
+        self.addCleanup(drip.close)
+        drip_opened = time.time()
+
+        def dripping():
+            try:
+                for byte in b"GET http://127.0.0.1/ HTTP/1.1\r\nX-Slow: " + b"a" * 100:
+                    drip.send(bytes([byte]))
+                    time.sleep(0.5)
+            except OSError:
+                pass
+        threading.Thread(target=dripping, daemon=True).start()
+        # Every stalled client has been taken on once the greeted ones have their answer.
+        for s, _ in stalled[2::4]:
+            self.assertEqual(h.recv_exactly(s, 2), b"\x05\x00")
+
+        started = time.time()
+        code, body, info = h.curl("-x", "http://" + self.proxy, self.origin_url("/file/1000"), timeout=10)
+        self.assertEqual((code, body), (0, h.payload_bytes(1000)), info)
+        self.assertLess(time.time() - started, 3, "a new client waits behind stalled ones")
+
+        selector = selectors.DefaultSelector()
+        for s, opened in stalled + [(drip, drip_opened)]:
+            s.setblocking(False)
+            selector.register(s, selectors.EVENT_READ, opened)
+        lifetimes = []
+        deadline = time.time() + 20
+        while len(lifetimes) < len(stalled) + 1 and time.time() < deadline:
+            for key, _ in selector.select(timeout=0.5):
+                try:
+                    data = key.fileobj.recv(4096)
+                except OSError:
+                    data = b""
+                if data:
+                    self.fail("a stalled client got %r" % data)
+                if not data:
+                    lifetimes.append((time.time() - key.data, key.fileobj is drip))
+                    selector.unregister(key.fileobj)
+        self.assertEqual(len(lifetimes), len(stalled) + 1, "stalled clients left open")
+        self.assertGreater(min(t for t, _ in lifetimes), 9, "closed before the deadline")
+        self.assertLess(max(t for t, _ in lifetimes), 15, "closed long after the deadline")
+        fetcher.join(60)
+        code, body, info = download["result"]
+        self.assertEqual(code, 0, info)
+        self.assertEqual(body, h.payload_bytes(size), "the download was disturbed")
+        deadline = time.time() + 12
+        while time.time() < deadline:
+            closed = sum(int(n) for n in re.findall(r"closed (\d+) connections whose request did not come in time",
+                                                    self.agent.log_text()))
+            if closed >= len(lifetimes):
+                break
+            time.sleep(0.5)
+        self.assertEqual(closed, len(lifetimes))
+
+    def test_far_end_deadlines(self):
+        # A far end that accepts and never answers, one that never even connects: the client
+        # hears so after the far-end deadline, directly and through the server alike.
+        self.cipher = "aes-256-gcm"
+        silent = h.HoldingServer(self.aux_port)
+        self.addCleanup(silent.close)
+        unconnectable = socket.socket()
+        unconnectable.bind(("127.0.0.1", self.aux_port + 1))
+        unconnectable.listen(0)
+        self.addCleanup(unconnectable.close)
+        filler = socket.create_connection(("127.0.0.1", self.aux_port + 1))  # the backlog is full now
+        self.addCleanup(filler.close)
+        self.start_agent()
+        self.serve(rule_mode=True)  # loopback goes direct
+        silent_url = "http://127.0.0.1:%d/x" % self.aux_port
+
+        def http_get():
+            code, body, info = h.curl("-x", "http://" + self.proxy, "-w", "%{stderr}%{http_code}", silent_url,
+                                      timeout=30)
+            return info[-3:]
+
+        def connect_unconnectable():
+            return h.exchange(self.proxy_port, b"CONNECT 127.0.0.1:%d HTTP/1.1\r\n\r\n" % (self.aux_port + 1))[:12]
+
+        def socks_unconnectable():
+            s, reply = h.socks5_open(self.proxy_port, "127.0.0.1", self.aux_port + 1, timeout=30)
+            s.close()
+            return reply
+
+        def socks_silent():
+            s, reply = h.socks5_open(self.proxy_port, "127.0.0.1", self.aux_port, timeout=30)
+            s.sendall(b"GET /x HTTP/1.1\r\nHost: x\r\n\r\n")
+            closed = h.seconds_until_closed(s, 30)
+            s.close()
+            return (reply, closed is not None and closed > 8)
+
+        def timed(case):
+            started = time.time()
+            result = case()
+            return result, time.time() - started
+
+        direct = [(http_get, "504"), (connect_unconnectable, b"HTTP/1.1 504"), (socks_unconnectable, 6),
+                  (socks_silent, (0, True))]
+        with concurrent.futures.ThreadPoolExecutor(len(direct)) as pool:
+            outcomes = list(pool.map(lambda c: timed(c[0]), direct))
+        for (case, expected), (result, elapsed) in zip(direct, outcomes):
+            self.assertEqual(result, expected, case.__name__)
+            self.assertTrue(9 < elapsed < 15, "%s took %.1f s" % (case.__name__, elapsed))
+        # Through the server: it connects to the silent far end, which never answers.
+        self.link.send("2", "0")
+        time.sleep(0.5)
+        before = server_connects(self.cipher, "127.0.0.1:%d" % self.aux_port)
+        through = [(http_get, "504"), (socks_silent, (0, True))]
+        with concurrent.futures.ThreadPoolExecutor(len(through)) as pool:
+            outcomes = list(pool.map(lambda c: timed(c[0]), through))
+        for (case, expected), (result, elapsed) in zip(through, outcomes):
+            self.assertEqual(result, expected, case.__name__)
+            self.assertTrue(9 < elapsed < 15, "%s took %.1f s" % (case.__name__, elapsed))
+        self.assertEqual(server_connects(self.cipher, "127.0.0.1:%d" % self.aux_port), before + 2)
+
+    def test_idle_timeout(self):
+        # A tunnel quiet for the idle time is closed; one in use stays, directly and through
+        # the server.
+        self.cipher = "aes-128-gcm"
+        echo = h.HoldingServer(self.aux_port, echo=True)
+        self.addCleanup(echo.close)
+        self.start_agent(self.template.replace("[General]", "[General]\nidle-timeout = 2"))
+        for rule_mode in (True, False):
+            self.serve(rule_mode=rule_mode)
+            busy, reply = h.socks5_open(self.proxy_port, "127.0.0.1", self.aux_port)
+            quiet, reply_quiet = h.socks5_open(self.proxy_port, "127.0.0.1", self.aux_port)
+            self.assertEqual((reply, reply_quiet), (0, 0))
+            quiet.sendall(b"q")
+            self.assertEqual(h.recv_exactly(quiet, 1), b"q")
+            for i in range(6):
+                busy.sendall(b"b")
+                self.assertEqual(h.recv_exactly(busy, 1), b"b", "a tunnel in use was closed")
+                last = time.time()
+                time.sleep(0.8)
+            self.assertIsNotNone(h.seconds_until_closed(quiet, 1), "an idle tunnel stays open")
+            quiet.close()
+            self.assertIsNotNone(h.seconds_until_closed(busy, 6))
+            quiet_for = time.time() - last
+            self.assertTrue(1.9 < quiet_for < 4, "closed after %.1f s of quiet" % quiet_for)
+            busy.close()
 
 
 def main():

@@ -1,6 +1,6 @@
 #pragma once
 // What the agent-process tests share: the ss-server fixture's parameters, a server that
-// names it, a proxied HTTP GET, and a count of the agent processes and their end.
+// names it, a proxied HTTP GET, and a count of the agent processes the tests start and their end.
 #include <winsock2.h>
 #include <tlhelp32.h>
 
@@ -31,15 +31,28 @@ inline SServer FixtureServer(const std::string& checkConn = "0") {
     return server;
 }
 
-// Terminates every process whose image name passes `named`, as a crash or the user would
-// end it; waits until each is gone.
-inline void TerminateProcesses(const std::function<bool(const std::wstring& imageName)>& named) {
+// Whether a process is an agent these tests started, or the product wrote out: those live
+// under the temporary folder. Agents run from anywhere else (the agent's own tests run it
+// from the build tree, at the same time) belong to someone else.
+inline bool IsTestAgent(const PROCESSENTRY32W& entry) {
+    if (!IsAgentImageName(entry.szExeFile)) return false;
+    wchar_t temp[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = ProcessImagePath(entry.th32ProcessID);
+    return length > 0 && path.size() > length && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(),
+                                                                 static_cast<int>(length), temp,
+                                                                 static_cast<int>(length)) == CSTR_EQUAL;
+}
+
+// Terminates every process that passes `chosen`, as a crash or the user would end it; waits
+// until each is gone.
+inline void TerminateProcesses(const std::function<bool(const PROCESSENTRY32W&)>& chosen) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (!named(entry.szExeFile)) continue;
+        if (!chosen(entry)) continue;
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
         if (process == nullptr) continue;
         TerminateProcess(process, 0);
@@ -49,16 +62,16 @@ inline void TerminateProcesses(const std::function<bool(const std::wstring& imag
     CloseHandle(snapshot);
 }
 
-inline void TerminateAgentsByName() { TerminateProcesses(&IsAgentImageName); }
+inline void TerminateTestAgents() { TerminateProcesses(&IsTestAgent); }
 
-inline int CountAgentProcesses() {
+inline int CountTestAgents() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return -1;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     int count = 0;
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (IsAgentImageName(entry.szExeFile)) ++count;
+        if (IsTestAgent(entry)) ++count;
     CloseHandle(snapshot);
     return count;
 }

@@ -317,11 +317,11 @@ TEST_F(ProxyStateTest, AfterAStopTheServerIsNeverSentAgain) {
 // connectivity check fetching the probe page through the system proxy and the agent.
 TEST_F(ProxyStateTest, RealAgentAndCheckReachConnected) {
     tasks->SetConnectionEvents(&events);
-    TerminateAgentsByName();
+    TerminateTestAgents();
     ASSERT_TRUE(proxy->ExtractAgentFiles());
     ASSERT_TRUE(proxy->ExtractAgentFiles());  // rewrites, starts no second thread
     ASSERT_TRUE(WaitUntil([&] { return proxy->GetPipeServer().HasClient(); }));
-    EXPECT_EQ(CountAgentProcesses(), 1);
+    EXPECT_EQ(CountTestAgents(), 1);
     proxy->Connect(FixtureServer("1"));
     ASSERT_TRUE(window.WaitFor(WM_PROXY_STATE_CHANGED));
     ASSERT_TRUE(WaitUntil([&] {

@@ -86,13 +86,13 @@ protected:
         paths.agentConfPath = folder.File("vpnagent.conf");
     }
     void SetUp() override {
-        TerminateAgentsByName();
+        TerminateTestAgents();
         ASSERT_TRUE(WriteAgentFiles(paths));
         server.SetEvents(&events);
     }
     void TearDown() override {
         server.Stop();
-        EXPECT_EQ(CountAgentProcesses(), 0);
+        EXPECT_EQ(CountTestAgents(), 0);
     }
     std::string Log() { return TestFolder::Read(LinkLogPath(folder.path)); }
 
@@ -171,15 +171,15 @@ TEST_F(AgentLinkTest, ARestartedAgentGetsTheServerAgainInRuleMode) {
     ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; }));
 
     // The agent dies: the thread starts it again and the server is handed over again.
-    TerminateAgentsByName();
+    TerminateTestAgents();
     ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 2; }, 30000)) << Log();
     EXPECT_EQ(events.connections.load(), 2);
-    EXPECT_EQ(CountAgentProcesses(), 1);
+    EXPECT_EQ(CountTestAgents(), 1);
 
     // After a stop pack nothing is resent to the next agent.
     ASSERT_TRUE(server.SendStop());
     ASSERT_TRUE(WaitUntil([&] { return events.Count("stopping") == 1; }));
-    TerminateAgentsByName();
+    TerminateTestAgents();
     ASSERT_TRUE(WaitUntil([&] { return events.connections.load() == 3; }, 30000));
     Sleep(1500);
     EXPECT_EQ(events.Count("running"), 2u);
@@ -232,8 +232,8 @@ TEST(AgentProcesses, OnlyOurAgentProgramIsTerminated) {
     EXPECT_TRUE(WaitUntil([&] { return !Running(programs[0]); }));
     EXPECT_TRUE(Running(programs[1]));
     EXPECT_TRUE(Running(programs[2]));
-    TerminateAgentsByName();
-    TerminateProcesses([](const std::wstring& name) { return lstrcmpiW(name.c_str(), L"vpnagentx.exe") == 0; });
+    TerminateTestAgents();
+    TerminateProcesses([](const PROCESSENTRY32W& entry) { return lstrcmpiW(entry.szExeFile, L"vpnagentx.exe") == 0; });
 }
 
 }  // namespace
