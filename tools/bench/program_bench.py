@@ -73,12 +73,23 @@ def idle_cpu(prefix, seconds):
     return {name: 100 * (cpu_seconds(pid) - before[name]) / wall for name, pid in watched.items()}
 
 
+# The goals the figures are held against (the program's own CPU in both idle states).
+GOALS = {
+    "connect click to connected state": 1000.0,
+    "CPU idle after sign-in, VexaVPN.exe": 1.0,
+    "CPU connected and idle, VexaVPN.exe": 1.0,
+}
+
+
 def median_line(label, values, unit):
     values = [v for v in values if v is not None]
     if not values:
         return "%-44s n/a" % label
-    return "%-44s %8.1f %s   (runs: %s)" % (label, statistics.median(values), unit,
-                                             ", ".join("%.1f" % v for v in values))
+    median = statistics.median(values)
+    goal = GOALS.get(label)
+    against = "   goal %g, ratio %.2f" % (goal, median / goal) if goal else ""
+    return "%-44s %8.1f %s%s   (runs: %s)" % (label, median, unit, against,
+                                               ", ".join("%.1f" % v for v in values))
 
 
 def close_program(driver, prefix):
