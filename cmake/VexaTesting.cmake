@@ -18,6 +18,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 set(VEXA_USER_STATE_LOCK vexa_user_state)
 
 if(VEXA_RUN_TESTS)
+  # The window tests show on Xvfb, without a window manager (scripts/lib/wine-env.sh).
+  file(TOUCH ${VEXA_WINEPREFIX}.headless)
   add_test(NAME wine.server.start
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-server start --prefix ${VEXA_WINEPREFIX})
   set_tests_properties(wine.server.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)

@@ -16,6 +16,12 @@ wine_quiet() { env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 "$WINE" "$@" </dev/null >
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
 REG_FILES=("$VEXA_ROOT/scripts/wine/fonts.reg" "$VEXA_ROOT/tests/fixtures/loopback-settings.reg")
+# A prefix whose programs show only on a virtual display (Xvfb, where no window manager
+# runs) is marked by a file "<prefix>.headless" beside it. There Wine must not wait for a
+# manager to map or withdraw a window: it would wait 2 s each time one is hidden or ends.
+if [ -f "$WINEPREFIX.headless" ]; then
+  REG_FILES+=("$VEXA_ROOT/scripts/wine/no-window-manager.reg")
+fi
 
 # What the prefix must have imported: a digest of the registry files.
 wine_reg_digest() { { cat "${REG_FILES[@]}" 2>/dev/null || true; } | sha256sum | cut -c1-16; }
