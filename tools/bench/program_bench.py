@@ -127,12 +127,16 @@ def main():
         peers.start()
         add_demo_account()
 
-        login_fresh, login_warm, main_warm = [], [], []
+        login_fresh, login_warm, main_warm, server_alone = [], [], [], []
         for run in range(args.runs):
             # A new prefix each time: the program's first start (no working folder, no
             # stored account: it registers the device).
             prefix = os.path.join(folder, "prefix-%d" % run)
             subprocess.run([WINE_SERVER, "start", "--prefix", prefix], check=True, env=env)
+            if run == 0:
+                # What Wine's server costs with no program of ours: the floor of its figures.
+                time.sleep(5)
+                server_alone.append(idle_cpu(prefix, args.idle_seconds).get("wineserver64"))
             driver = Driver(build, prefix, shown_on)
             login_fresh += driver.launch_until_shown(program, LOGIN)
             driver.wait(MAIN, 90000)
@@ -170,6 +174,7 @@ def main():
         for label, spells in (("idle after sign-in", idle_signed_in), ("connected and idle", idle_connected)):
             for name in ("VexaVPN.exe", "vpnagent.exe", "wineserver64"):
                 results["CPU %s, %s" % (label, name)] = ([s.get(name) for s in spells], "% of a core")
+        results["CPU with no program, wineserver64"] = (server_alone, "% of a core")
         results["resident memory, VexaVPN.exe (connected)"] = (rss, "MiB")
         results["resident memory, vpnagent.exe (connected)"] = (rss_agent, "MiB")
     finally:
