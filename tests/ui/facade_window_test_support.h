@@ -9,6 +9,7 @@
 #include "model/server_group.h"
 #include "tests/client/message_window.h"
 #include "tests/support/url_config_reset.h"
+#include "tests/ui/sample_groups.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/kv_shared_objects.h"
 
@@ -67,23 +68,6 @@ inline int WindowHeight(HWND w) {
 constexpr COLORREF kGreen = RGB(0x19, 0xB4, 0x1A);
 constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
 constexpr COLORREF kAmber = RGB(0xDB, 0xA0, 0x00);
-
-// A server group whose server is a loopback port; `available`: its server is valid.
-inline ServerGroupA Group(const std::string& id, const std::string& name, const std::string& vip, bool available) {
-    SServer server;
-    server.SetHost("127.0.0.1");
-    server.SetPorts("18599");
-    server.SetId("s-" + id);
-    server.SetValid(available);
-    ServerGroupA group;
-    group.SetGroupId(id);
-    group.SetGroupName(name);
-    group.SetVip(vip);
-    group.SetImageUrl("http://127.0.0.1:18000/images/" + id + ".png");
-    group.SetServer(server);
-    group.SetValid(true);
-    return group;
-}
 
 inline void ForgetAccount() {
     RegCache registry;

@@ -8,27 +8,11 @@
 #include "connection/proxy_manager.h"
 #include "connection/vpn.h"
 #include "model/data_manager.h"
+#include "tests/ui/sample_groups.h"
 #include "ui/dlg_main.h"
 #include "ui/kit/gdiplus_session.h"
 #include "ui/kit/window.h"
 #include "ui/kv_shared_objects.h"
-
-namespace {
-
-ServerGroupA Group(const char* id, const char* name) {
-    SServer server;
-    server.SetHost("127.0.0.1");
-    server.SetValid(true);
-    ServerGroupA group;
-    group.SetGroupId(id);
-    group.SetGroupName(name);
-    group.SetVip("0");
-    group.SetServer(server);
-    group.SetValid(true);
-    return group;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;

@@ -6,28 +6,12 @@
 #include <cstdlib>
 #include "connection/vpn.h"
 #include "model/data_manager.h"
+#include "tests/ui/sample_groups.h"
 #include "ui/dlg_change_password.h"
 #include "ui/dlg_server_list.h"
 #include "ui/kit/gdiplus_session.h"
 #include "ui/kit/window.h"
 #include "ui/kv_shared_objects.h"
-
-namespace {
-
-ServerGroupA Group(const char* id, const char* name, bool vip) {
-    SServer server;
-    server.SetHost("127.0.0.1");
-    server.SetValid(true);
-    ServerGroupA group;
-    group.SetGroupId(id);
-    group.SetGroupName(name);
-    group.SetVip(vip ? "1" : "0");
-    group.SetServer(server);
-    group.SetValid(true);
-    return group;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
@@ -36,8 +20,8 @@ int main(int argc, char** argv) {
     kit::GdiplusSession gdiplus;
     VPN* vpn = VPN::GetInstance();
     vpn->InitData();
-    std::vector<ServerGroupA> groups{Group("a", "香港 01", false), Group("b", "日本 VIP", true),
-                                     Group("c", "台灣", false)};
+    std::vector<ServerGroupA> groups{Group("a", "香港 01"), Group("b", "日本 VIP", "1"),
+                                     Group("c", "台灣")};
     vpn->dataManager->SetServerList(groups);
     vpn->dataManager->SetSelectedGroupId("b");
     vpn->dataManager->MarkServerPingQueued("c", "127.0.0.1");
