@@ -4,12 +4,14 @@
 Both clients tunnel to the same ss-server (chacha20-ietf-poly1305, loopback ACL) and reach
 the same local servers:
   - bulk: a download through SOCKS5 with curl (median MB/s of the runs, the two clients in turn);
-  - small requests: 1 KiB over a fresh SOCKS5 connection each (median ms of each round);
+  - small requests: 1 KiB over a fresh SOCKS5 connection each (median ms of each round),
+    beside the floor under Wine: winsock_floor.exe, the least a Windows program can do to
+    carry them (blocking calls, straight to the origin, no server and no encryption);
   - memory: resident memory with 1,000 and 10,000 open idle tunnels (each has carried a
     few bytes both ways), against the same client idle. A tunnel takes two sockets in the
     client, in ss-server and (under Wine) in the wineserver, so a count beyond what the open
     file limit allows (about half of it) is lowered to that, and said so.
-Everything stays on 127.0.0.1 (ports 18490-18495). The agent runs in a Wine prefix of its own
+Everything stays on 127.0.0.1 (ports 18490-18496). The agent runs in a Wine prefix of its own
 (made on the first run), whose server is started here with room for the sockets.
 
     tools/bench/agent_throughput.py --build build/win64 [--size-mib 256] [--runs 5] [--rounds 3]
@@ -35,7 +37,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "agent"))
 import agent_harness as h  # noqa: E402
 
 # A range of its own, so the benchmark can run beside the tests.
-ORIGIN, SS_SERVER, SS_LOCAL, LINK, AGENT, ECHO = 18490, 18491, 18492, 18493, 18494, 18495
+ORIGIN, SS_SERVER, SS_LOCAL, LINK, AGENT, ECHO, FLOOR = 18490, 18491, 18492, 18493, 18494, 18495, 18496
 CIPHER, PASSWORD = "chacha20-ietf-poly1305", "vexa-bench"
 SMALL = 1024
 IDLE_SECONDS = 300  # both clients keep idle tunnels this long, so none closes while counted
@@ -351,13 +353,26 @@ def main():
 
             print("small requests (%d bytes, a new SOCKS5 connection each): median of %d, %d rounds (ms):"
                   % (SMALL, args.requests, args.rounds))
-            reference, ours = [], []
-            for _ in range(args.rounds):
-                reference.append(latency(SS_LOCAL, args.requests))
-                ours.append(latency(AGENT, args.requests))
+            floor_process = subprocess.Popen(
+                [config.wine_run, "--prefix", prefix, os.path.join(build, "winsock_floor.exe"), str(FLOOR), str(ORIGIN)],
+                **quiet)
+            try:
+                wait_listening(FLOOR)
+                reference, ours, floor = [], [], []
+                for _ in range(args.rounds):
+                    reference.append(latency(SS_LOCAL, args.requests))
+                    ours.append(latency(AGENT, args.requests))
+                    floor.append(latency(FLOOR, args.requests))
+            finally:
+                floor_process.kill()
+                floor_process.wait(10)
             print("  ss-local  %8.2f   %s" % (statistics.median(reference), " ".join("%.2f" % s for s in reference)))
             print("  vpnagent  %8.2f   %s" % (statistics.median(ours), " ".join("%.2f" % s for s in ours)))
+            print("  floor     %8.2f   %s   (winsock_floor.exe under the same Wine)"
+                  % (statistics.median(floor), " ".join("%.2f" % s for s in floor)))
             print("  difference %7.2f   (goal within 0.3)" % (statistics.median(ours) - statistics.median(reference)))
+            print("  floor - ss-local %.2f   (what any Windows program pays here beyond ss-local)"
+                  % (statistics.median(floor) - statistics.median(reference)))
 
             if counts:
                 print("resident memory with open idle tunnels (MiB): idle, %s"
