@@ -18,6 +18,14 @@ void SetControlPicture(HWND dialog, int id, HBITMAP picture) {
     SendDlgItemMessageW(dialog, id, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
 }
 
+void PlaceTexts(HWND dialog, std::initializer_list<TextPlace> texts) {
+    for (const TextPlace& t : texts) {
+        if (t.text) SetDlgItemTextW(dialog, t.id, t.text);
+        SetControlFont(dialog, t.id, t.font);
+        PlaceControl(dialog, t.id, t.x, t.y, t.w, t.h);
+    }
+}
+
 void ShowControl(HWND dialog, int id, bool show) { ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE); }
 
 std::wstring ControlText(HWND control) {

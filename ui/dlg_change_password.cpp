@@ -24,13 +24,6 @@ const char kNeedSixDigits[] = "新密碼須爲6位數字";
 const char kStartRefused[] = "修改密碼錯誤";
 const char kProgress[] = "修改密碼...";
 
-struct TextPlace {
-    UINT id;
-    const wchar_t* text;
-    HFONT font;
-    int x, y, w, h;
-};
-
 }  // namespace
 
 CDlgChangePWD::CDlgChangePWD() : CKvDialogEx(IDD_CHANGE_PASSWORD) {
@@ -58,20 +51,14 @@ BOOL CDlgChangePWD::OnInitDialog() {
 }
 
 void CDlgChangePWD::InitControls() {
-    const TextPlace texts[] = {
+    PlaceTexts(hwnd, {
         {IDC_PASSWORD_TITLE, L"修改密碼", FontYaHei140, 88, 50, 100, 30},
         {IDC_PASSWORD_OLD_LABEL, L"舊密碼：", FontYaHei90, 38, 109, 50, 20},
         {IDC_PASSWORD_NEW_LABEL, L"新密碼：", FontYaHei90, 38, 157, 50, 20},
         {IDC_PASSWORD_OLD, L"", FontYaHei90, 102, 109, 150, 20},
         {IDC_PASSWORD_NEW, L"", FontYaHei90, 102, 158, 150, 20},
         {IDC_PASSWORD_STATUS, L"", FontYaHei90, 70, 241, 200, 35},
-    };
-    for (const TextPlace& t : texts) {
-        HWND control = GetDlgItem(t.id);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), FALSE);
-        SetWindowTextW(control, t.text);
-        SetWindowPos(control, nullptr, t.x, t.y, t.w, t.h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    }
+    });
     struct { UINT id; HBITMAP image; int x, y; } pictures[] = {
         {IDC_PASSWORD_ICON, titleIcon, 38, 42},
         {IDC_PASSWORD_OLD_FRAME, editFrame, 90, 100},

@@ -106,24 +106,20 @@ void CDlgMain::InitControls() {
     PlaceControl(hwnd, IDC_MAIN_LOGO, 10, 27);
     ShowControl(hwnd, IDC_MAIN_LOGO, true);
 
-    struct Text { int id; const wchar_t* text; int x, y, w, h; HFONT font; } texts[] = {
-        {IDC_MAIN_PRODUCT, L"PelmarVPN", 70, 35, 260, 18, FontYaHei110},
-        {IDC_MAIN_ACCOUNT, L"1000000", 70, 55, 150, 18, FontYaHei110},
-        {IDC_MAIN_CONNECTION_HEADING, nullptr, 10, 103, 100, 15, FontYaHei90},
-        {IDC_MAIN_ACCOUNT_HEADING, nullptr, 10, 296, 100, 15, FontYaHei90},
-        {IDC_MAIN_NOTE, nullptr, 12, 488, 300, 15, FontYaHei90},
-        {IDC_MAIN_CHANGE_PASSWORD, nullptr, 37, 658, 60, 18, FontYaHei110},
-        {IDC_MAIN_SUPPORT, nullptr, 133, 658, 60, 18, FontYaHei110},
-        {IDC_MAIN_SWITCH_ACCOUNT, nullptr, 230, 658, 60, 18, FontYaHei110},
-        {IDC_MAIN_VERSION, nullptr, 145, 685, 50, 15, FontYaHei90},
-        {IDC_MAIN_TIPS, L"", 58, 685, 70, 20, FontYaHei100},
-    };
-    for (const Text& t : texts) {
-        HWND control = t.id == IDC_MAIN_SWITCH_ACCOUNT ? switchAccountLink.GetSafeHwnd() : GetDlgItem(t.id);
-        if (t.text) SetWindowTextW(control, t.text);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), FALSE);
-        SetWindowPos(control, nullptr, t.x, t.y, t.w, t.h, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    PlaceTexts(hwnd, {
+        {IDC_MAIN_PRODUCT, L"PelmarVPN", FontYaHei110, 70, 35, 260, 18},
+        {IDC_MAIN_ACCOUNT, L"1000000", FontYaHei110, 70, 55, 150, 18},
+        {IDC_MAIN_CONNECTION_HEADING, nullptr, FontYaHei90, 10, 103, 100, 15},
+        {IDC_MAIN_ACCOUNT_HEADING, nullptr, FontYaHei90, 10, 296, 100, 15},
+        {IDC_MAIN_NOTE, nullptr, FontYaHei90, 12, 488, 300, 15},
+        {IDC_MAIN_CHANGE_PASSWORD, nullptr, FontYaHei110, 37, 658, 60, 18},
+        {IDC_MAIN_SUPPORT, nullptr, FontYaHei110, 133, 658, 60, 18},
+        {IDC_MAIN_VERSION, nullptr, FontYaHei90, 145, 685, 50, 15},
+        {IDC_MAIN_TIPS, L"", FontYaHei100, 58, 685, 70, 20},
+    });
+    // The switch-account link shares its id with the close title button: placed by its handle.
+    SendMessageW(switchAccountLink.GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei110.Get()), FALSE);
+    SetWindowPos(switchAccountLink.GetSafeHwnd(), nullptr, 230, 658, 60, 18, SWP_NOZORDER | SWP_NOACTIVATE);
     connectButton.SetImage(connectImage);
     PlaceControl(hwnd, IDC_MAIN_CONNECT, 32, 609);
     ShowControl(hwnd, IDC_MAIN_CONNECT, true);

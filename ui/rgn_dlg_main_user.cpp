@@ -29,18 +29,13 @@ BOOL CRgnDlgMainUser::OnInitDialog() {
 }
 
 void CRgnDlgMainUser::InitControls() {
-    struct Text { int id; const wchar_t* text; int x, y, w, h; } texts[] = {
-        {IDC_USER_PLAN_LABEL, L"當前套餐", 18, 16, 80, 20},
-        {IDC_USER_VALUE_LABEL, nullptr, 18, 64, 80, 20},
-        {IDC_USER_BUY, L"購買套餐", 18, 112, 80, 20},
-        {IDC_USER_PLAN, nullptr, 100, 16, 160, 20},
-        {IDC_USER_VALUE, nullptr, 100, 64, 160, 20},
-    };
-    for (const Text& t : texts) {
-        if (t.text) SetDlgItemTextW(hwnd, t.id, t.text);
-        SetControlFont(hwnd, t.id, FontYaHei100);
-        PlaceControl(hwnd, t.id, t.x, t.y, t.w, t.h);
-    }
+    PlaceTexts(hwnd, {
+        {IDC_USER_PLAN_LABEL, L"當前套餐", FontYaHei100, 18, 16, 80, 20},
+        {IDC_USER_VALUE_LABEL, nullptr, FontYaHei100, 18, 64, 80, 20},
+        {IDC_USER_BUY, L"購買套餐", FontYaHei100, 18, 112, 80, 20},
+        {IDC_USER_PLAN, nullptr, FontYaHei100, 100, 16, 160, 20},
+        {IDC_USER_VALUE, nullptr, FontYaHei100, 100, 64, 160, 20},
+    });
     SetControlPicture(hwnd, IDC_USER_ARROW, arrowImage);
     PlaceControl(hwnd, IDC_USER_ARROW, 252, 112);
     // Hidden until the start-up applies the purchase switch.

@@ -55,20 +55,15 @@ BOOL CRgnDlgMainVPN::OnInitDialog() {
 }
 
 void CRgnDlgMainVPN::InitControls() {
-    struct Text { int id; const wchar_t* text; int x, y, w, h; } texts[] = {
-        {IDC_VPN_STATE_LABEL, L"連接狀態", 18, 16, 62, 20},
-        {IDC_VPN_SERVER_LABEL, L"VPN服務器", 18, 64, 80, 20},
-        {IDC_VPN_MODE_LABEL, L"代理模式", 18, 112, 80, 20},
-        {IDC_VPN_STATE, L"未連接", 80, 16, 180, 20},
-        {IDC_VPN_SERVER, nullptr, 100, 64, 140, 20},
-        {IDC_VPN_PAC_TEXT, L"PAC", 159, 112, 37, 20},
-        {IDC_VPN_GLOBAL_TEXT, L"全局", 227, 112, 37, 20},
-    };
-    for (const Text& t : texts) {
-        if (t.text) SetDlgItemTextW(hwnd, t.id, t.text);
-        SetControlFont(hwnd, t.id, FontYaHei100);
-        PlaceControl(hwnd, t.id, t.x, t.y, t.w, t.h);
-    }
+    PlaceTexts(hwnd, {
+        {IDC_VPN_STATE_LABEL, L"連接狀態", FontYaHei100, 18, 16, 62, 20},
+        {IDC_VPN_SERVER_LABEL, L"VPN服務器", FontYaHei100, 18, 64, 80, 20},
+        {IDC_VPN_MODE_LABEL, L"代理模式", FontYaHei100, 18, 112, 80, 20},
+        {IDC_VPN_STATE, L"未連接", FontYaHei100, 80, 16, 180, 20},
+        {IDC_VPN_SERVER, nullptr, FontYaHei100, 100, 64, 140, 20},
+        {IDC_VPN_PAC_TEXT, L"PAC", FontYaHei100, 159, 112, 37, 20},
+        {IDC_VPN_GLOBAL_TEXT, L"全局", FontYaHei100, 227, 112, 37, 20},
+    });
     SetControlPicture(hwnd, IDC_VPN_ARROW, arrowImage);
     PlaceControl(hwnd, IDC_VPN_ARROW, 252, 68);
     PlaceControl(hwnd, IDC_VPN_PAC_MARK, 142, 114);
