@@ -32,6 +32,7 @@ constexpr UINT WM_CHECK_USER_STOPPED = WM_USER + 2012;
 constexpr UINT WM_CONNECTION_STOPPED = WM_USER + 2013;
 constexpr UINT WM_CHECK_USER_REFUSED = WM_USER + 2014;
 constexpr UINT WM_KICKED_OUT = WM_USER + 2015;
+constexpr UINT WM_CONNECTION_FAILED = WM_USER + 2016;    // w = why (ConnectionFailure)
 
 // Data stored or state changed.
 constexpr UINT WM_USER_UPDATED = WM_USER + 2200;

@@ -13,6 +13,12 @@ public:
     // The agent we started has connected and proved it: the moment to hand it the
     // server again.
     virtual void OnAgentConnected() = 0;
+    // The agent's link ended (it closed, the agent died, or its framing broke); the agent
+    // is started again.
+    virtual void OnAgentLost() = 0;
+    // No agent can be started (no program to start, or no token to start it with); the
+    // start is tried again later.
+    virtual void OnAgentUnavailable() = 0;
     virtual void OnAgentStatus(const std::string& status) = 0;
     virtual void OnAgentTraffic(int64_t sent, int64_t received) = 0;
     virtual void OnAgentUrlRecord(std::unique_ptr<XUrlRecord> record) = 0;

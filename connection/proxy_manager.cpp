@@ -50,6 +50,16 @@ std::string ProxyManager::GetLocalPort() {
     return localPort;
 }
 
+std::string ValidLocalPort(const std::string& text) {
+    if (text.empty() || text.size() > 5) return std::string();
+    uint32_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::string();
+        number = number * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return number >= 1 && number <= 65535 ? std::to_string(number) : std::string();
+}
+
 void ProxyManager::EnterState(ProxyState next) {
     state = next;
     Post(WM_PROXY_STATE_CHANGED, 0, 0);
@@ -59,16 +69,40 @@ void ProxyManager::SetCheckTimer(bool on) {
     if (CheckUserState* check = checkUserState) check->SetCheckTimer(on);
 }
 
+bool ProxyManager::SwitchOursOn() {
+    if (oursOn) return true;
+    if (!sysProxy.Enable(localPort)) return false;
+    oursOn = true;
+    return true;
+}
+
+void ProxyManager::SwitchOursOff() {
+    // Also when we do not know ours to be on: a crash of an earlier run may have left it.
+    sysProxy.Disable();
+    oursOn = false;
+}
+
+void ProxyManager::SendServerLocked() {
+    // The line carries the mode: the agent takes it with the server.
+    pipeServer.SendServerConfig(*inForce, pacMode != 0);
+    lastSentPacMode = pacMode;
+}
+
 void ProxyManager::Connect(SServer server) {
     Guard guard(transitionLock);
-    sysProxy.Enable();
     if (CheckUserState* check = checkUserState) {
         check->SetCheckInterval();
         check->SetCheckTimer(true);
     }
+    // Until the agent serves this server, nothing may point at it.
+    if (oursOn) SwitchOursOff();
     if (state != Connecting) EnterState(Connecting);
-    localPort = server.GetLocalPort();
-    pipeServer.SendServerConfig(server, pacMode != 0);
+    const std::string own = ValidLocalPort(server.GetLocalPort());
+    localPort = own.empty() ? Configure::GetInstance()->GetVpnConfig()->GetLocalPort() : own;
+    server.SetLocalPort(localPort);
+    inForce = server;
+    SendServerLocked();
+    if (agentUnavailable) Post(WM_CONNECTION_FAILED, FailureAgentUnavailable, 0);
 }
 
 void ProxyManager::SendPacModeLocked(uint8_t mode) {
@@ -85,35 +119,45 @@ void ProxyManager::SendPacMode(uint8_t mode) {
 void ProxyManager::BeginConnectionCheck() {
     Guard guard(transitionLock);
     if (state != Connecting) return;
+    if (!SwitchOursOn()) {
+        Post(WM_CONNECTION_FAILED, FailureUserProxyNotKept, 0);
+        return;
+    }
     EnterState(Checking);
     // Everything through the proxy while the probe runs.
     SendPacModeLocked(PacModeGlobal);
-    if (tasks != nullptr) tasks->StartSsCheck();
-}
-
-void ProxyManager::SetConnectedStateLocked() {
-    if (state == Connected) return;
-    EnterState(Connected);
+    if (tasks != nullptr && tasks->StartSsCheck()) ++unansweredChecks;
 }
 
 void ProxyManager::SetConnectedState() {
     Guard guard(transitionLock);
-    SetConnectedStateLocked();
+    if (state != Connecting && state != Checking) return;
+    if (!SwitchOursOn()) {
+        Post(WM_CONNECTION_FAILED, FailureUserProxyNotKept, 0);
+        return;
+    }
+    EnterState(Connected);
+}
+
+bool ProxyManager::TakeVerdict() {
+    const bool latest = unansweredChecks <= 1;
+    if (unansweredChecks > 0) --unansweredChecks;
+    return latest;
 }
 
 void ProxyManager::OnCheckPassed() {
     Guard guard(transitionLock);
-    if (state != Checking) return;
+    if (!TakeVerdict() || state != Checking) return;
     SendPacModeLocked(pacMode);
-    SetConnectedStateLocked();
+    SetConnectedState();
 }
 
 void ProxyManager::OnCheckFailed() {
     Guard guard(transitionLock);
-    if (state != Checking && state != CheckFailed) return;
+    if (!TakeVerdict() || state != Checking) return;
     SetCheckTimer(false);
     SendPacModeLocked(pacMode);
-    sysProxy.Disable();
+    SwitchOursOff();
     EnterState(CheckFailed);
 }
 
@@ -121,15 +165,20 @@ void ProxyManager::Reset() {
     Guard guard(transitionLock);
     if (state == Idle) return;
     SetCheckTimer(false);
+    SwitchOursOff();
+    inForce.reset();
     EnterState(Idle);
 }
 
 void ProxyManager::Stop() {
     Guard guard(transitionLock);
     SetCheckTimer(false);
-    sysProxy.Disable();
-    if (state != Idle) pipeServer.SendStop();
-    else pipeServer.ForgetServerConfig();
+    SwitchOursOff();
+    if (state != Idle || inForce) {
+        if (pipeServer.SendStop()) ++unansweredStops;
+    }
+    inForce.reset();
+    if (state != Idle) EnterState(Idle);
 }
 
 void ProxyManager::SetPacMode(uint8_t mode) {
@@ -142,21 +191,45 @@ void ProxyManager::SetPacMode(uint8_t mode) {
 
 void ProxyManager::OnAgentConnected() {
     Guard guard(transitionLock);
-    pipeServer.ResendServerConfig();
+    // A new agent: it owes us nothing, and it serves nothing until told.
+    unansweredStops = 0;
+    agentUnavailable = false;
+    if (inForce) SendServerLocked();
+}
+
+void ProxyManager::OnAgentLost() {
+    Guard guard(transitionLock);
+    unansweredStops = 0;
+    if (state != Checking && state != Connected) return;
+    // Nobody serves our port now: ours off until the agent started again serves the
+    // server that is still in force.
+    SwitchOursOff();
+    EnterState(Connecting);
+}
+
+void ProxyManager::OnAgentUnavailable() {
+    Guard guard(transitionLock);
+    const bool first = !agentUnavailable;
+    agentUnavailable = true;
+    if (first && state == Connecting) Post(WM_CONNECTION_FAILED, FailureAgentUnavailable, 0);
 }
 
 void ProxyManager::OnAgentStatus(const std::string& status) {
     Guard guard(transitionLock);
-    if (status == "running") {
-        SServer server;
-        if (!pipeServer.GetConfigInForce(server)) return;
-        if (server.GetCheckConn() == "1") BeginConnectionCheck();
-        else SetConnectedState();
-    } else if (status == "stopping") {
+    if (status == "stopping") {
+        if (unansweredStops > 0) {
+            --unansweredStops;  // the answer to a stop of ours: that connection ended then
+            return;
+        }
         Reset();
+        return;
     }
+    if (status != "running") return;
+    // A "running" before the answer to our last stop answers a server sent before it.
+    if (unansweredStops > 0 || !inForce) return;
+    if (inForce->GetCheckConn() == "1") BeginConnectionCheck();
+    else SetConnectedState();
 }
-
 void ProxyManager::OnAgentTraffic(int64_t sent, int64_t received) {
     if (IAgentReportListener* listener = reportListener) listener->OnTraffic(sent, received);
 }

@@ -14,3 +14,11 @@ enum PacMode : uint8_t {
     PacModeGlobal = 0,
     PacModeRule = 1,
 };
+
+// Why a connection could not go on (WM_CONNECTION_FAILED): the window ends it and says so.
+enum ConnectionFailure : uint32_t {
+    // The user's own proxy settings could not be kept aside, so ours stayed off.
+    FailureUserProxyNotKept = 1,
+    // No agent can be started (no program, or no token for its link).
+    FailureAgentUnavailable = 2,
+};

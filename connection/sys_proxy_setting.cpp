@@ -25,36 +25,45 @@ void DebugLastError(const char* what) {
 
 }  // namespace
 
-std::string SysProxySetting::OurProxyServer() {
-    return "127.0.0.1:" + Configure::GetInstance()->GetVpnConfig()->GetLocalPort();
-}
+std::function<bool(const ProxySettings&, const std::string&)> SysProxySetting::keepUserProxy = &SaveUserProxy;
 
-void SysProxySetting::SwitchOffOurProxy(const std::string& ourServer) {
+std::string SysProxySetting::ProxyServerFor(const std::string& port) { return "127.0.0.1:" + port; }
+
+void SysProxySetting::SwitchOffOurProxy() {
+    ProxySettings kept;
+    std::string ours;
+    const bool haveKept = LoadUserProxy(kept, &ours);
+    // A record of an earlier version does not say: ours was on the configured port.
+    if (ours.empty()) ours = ProxyServerFor(Configure::GetInstance()->GetVpnConfig()->GetLocalPort());
     const ProxySettings current = ReadProxySettings();
-    if (IsOurProxy(current, ourServer)) {
-        ProxySettings restored;
-        if (!LoadUserProxy(restored)) {
-            // None kept: direct access, the texts left as they are.
-            restored = current;
-            restored.flags = PROXY_TYPE_DIRECT;
-            restored.proxyEnable = {true, REG_DWORD, std::string(sizeof(DWORD), '\0')};
-        }
-        if (!ApplyProxySettings(restored)) DebugLastError("system proxy");
+    if (IsOurProxy(current, ours)) {
+        if (!ApplyProxySettings(haveKept ? kept : DirectAccessFrom(current))) DebugLastError("system proxy");
     }
     ForgetUserProxy();
 }
 
-void SysProxySetting::Enable() {
-    // The user's own settings are kept before ours replace them; ours already in force
-    // (a second connect) keep what was kept then.
+bool SysProxySetting::Enable(const std::string& port) {
     const ProxySettings current = ReadProxySettings();
-    if (!IsOurProxy(current, proxyServer)) SaveUserProxy(current);
+    ProxySettings users = current;
+    ProxySettings kept;
+    std::string keptOurs;
+    if (LoadUserProxy(kept, &keptOurs) && IsOurProxy(current, keptOurs.empty() ? proxyServer : keptOurs)) {
+        users = kept;  // ours is on already: what was kept then stays the user's
+    } else if (IsOurProxy(current, proxyServer) || IsOurProxy(current, ProxyServerFor(port))) {
+        users = DirectAccessFrom(current);  // ours, with nothing kept: the user had none
+    }
+    if (!keepUserProxy(users, ProxyServerFor(port))) {
+        OutputDebugStringA("system proxy: the user's settings cannot be kept, ours stays off\n");
+        return false;
+    }
+    proxyServer = ProxyServerFor(port);
     Switch(true);
+    return true;
 }
 
 SysProxySetting::SysProxySetting() {
     VpnConfig* config = Configure::GetInstance()->GetVpnConfig();
-    proxyServer = OurProxyServer();
+    proxyServer = ProxyServerFor(config->GetLocalPort());
     bypassList = ResolveHostAddresses(config->GetPaymentHost1()) + ResolveHostAddresses(config->GetPaymentHost2()) +
                  "127.0.0.1;" + config->GetServiceAddresses() + ";local";
 }

@@ -1,6 +1,7 @@
 #include "connection/user_proxy.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "foundation/ansi_text.h"
 #include "foundation/reg_cache.h"
@@ -9,18 +10,28 @@
 namespace {
 
 constexpr char kInternetSettings[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr char kConnections[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
 constexpr char kSavedValue[] = "SavedSystemProxy";
-constexpr uint32_t kSavedLayout = 1;
+// 1: the options and three registry values, as an earlier version kept them; 2: adds our
+// server, the discovery options and the other registry values.
+constexpr uint32_t kFirstLayout = 1;
+constexpr uint32_t kSavedLayout = 2;
 
 struct NamedValue {
+    const char* key;
     const char* name;
     ProxySettings::RegistryValue ProxySettings::*value;
 };
+// The first three are all the first layout kept.
 constexpr NamedValue kRegistryValues[] = {
-    {"ProxyEnable", &ProxySettings::proxyEnable},
-    {"ProxyServer", &ProxySettings::proxyServer},
-    {"ProxyOverride", &ProxySettings::proxyOverride},
+    {kInternetSettings, "ProxyEnable", &ProxySettings::proxyEnable},
+    {kInternetSettings, "ProxyServer", &ProxySettings::proxyServer},
+    {kInternetSettings, "ProxyOverride", &ProxySettings::proxyOverride},
+    {kInternetSettings, "AutoConfigURL", &ProxySettings::autoConfigUrlValue},
+    {kConnections, "DefaultConnectionSettings", &ProxySettings::connectionSettings},
+    {kConnections, "SavedLegacySettings", &ProxySettings::legacySettings},
 };
+constexpr size_t kFirstLayoutValues = 3;
 
 std::wstring TakeOptionText(wchar_t* text) {
     if (text == nullptr) return std::wstring();
@@ -29,17 +40,44 @@ std::wstring TakeOptionText(wchar_t* text) {
     return copy;
 }
 
-bool ReadValue(const char* name, ProxySettings::RegistryValue& value) {
-    Registry registry;
+bool ReadValue(const NamedValue& named, ProxySettings& settings) {
+    ProxySettings::RegistryValue& value = settings.*named.value;
     value = ProxySettings::RegistryValue{};
-    value.present = registry.GetRaw(kInternetSettings, name, value.data, value.type);
+    value.present = Registry().GetRaw(named.key, named.name, value.data, value.type);
     return value.present;
 }
 
-bool WriteValue(const char* name, const ProxySettings::RegistryValue& value) {
+bool WriteValue(const NamedValue& named, const ProxySettings& settings) {
+    const ProxySettings::RegistryValue& value = settings.*named.value;
+    if (value.leaveAsIs) return true;
     Registry registry;
-    if (!value.present) return registry.DeleteValue(kInternetSettings, name);
-    return registry.SetRaw(kInternetSettings, name, value.data, value.type);
+    if (!value.present) {
+        ProxySettings::RegistryValue existing;
+        DWORD type = 0;
+        // Absent then and now (its key too, perhaps): nothing to do.
+        if (!registry.GetRaw(named.key, named.name, existing.data, type)) return true;
+        return registry.DeleteValue(named.key, named.name);
+    }
+    return registry.CreateKey(named.key) && registry.SetRaw(named.key, named.name, value.data, value.type);
+}
+
+// One query of the LAN connection's options; false when WinInet refuses any of them.
+bool QueryOptions(INTERNET_PER_CONN_OPTIONW* options, DWORD count) {
+    INTERNET_PER_CONN_OPTION_LISTW list{};
+    list.dwSize = sizeof list;
+    list.dwOptionCount = count;
+    list.pOptions = options;
+    DWORD size = sizeof list;
+    return InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size) != FALSE;
+}
+
+bool SetOptions(INTERNET_PER_CONN_OPTIONW* options, DWORD count) {
+    INTERNET_PER_CONN_OPTION_LISTW list{};
+    list.dwSize = sizeof list;
+    list.pszConnection = nullptr;  // the LAN connection
+    list.dwOptionCount = count;
+    list.pOptions = options;
+    return InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list) != FALSE;
 }
 
 // The saved record: a layout number, then each field as a 32-bit length (or number)
@@ -92,6 +130,10 @@ std::string RegistryText(const ProxySettings::RegistryValue& value) {
     return value.data.substr(0, value.data.find('\0'));
 }
 
+ProxySettings::RegistryValue DwordValue(DWORD number) {
+    return {true, REG_DWORD, std::string(reinterpret_cast<const char*>(&number), sizeof number)};
+}
+
 }  // namespace
 
 ProxySettings ReadProxySettings() {
@@ -101,18 +143,23 @@ ProxySettings ReadProxySettings() {
     options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;
     options[2].dwOption = INTERNET_PER_CONN_PROXY_BYPASS;
     options[3].dwOption = INTERNET_PER_CONN_AUTOCONFIG_URL;
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof list;
-    list.dwOptionCount = 4;
-    list.pOptions = options;
-    DWORD size = sizeof list;
-    if (InternetQueryOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, &size)) {
+    if (QueryOptions(options, 4)) {
         settings.flags = options[0].Value.dwValue;
         settings.server = TakeOptionText(options[1].Value.pszValue);
         settings.bypass = TakeOptionText(options[2].Value.pszValue);
         settings.autoConfigUrl = TakeOptionText(options[3].Value.pszValue);
     }
-    for (const NamedValue& named : kRegistryValues) ReadValue(named.name, settings.*named.value);
+    INTERNET_PER_CONN_OPTIONW discovery[3] = {};
+    discovery[0].dwOption = INTERNET_PER_CONN_AUTODISCOVERY_FLAGS;
+    discovery[1].dwOption = INTERNET_PER_CONN_AUTOCONFIG_SECONDARY_URL;
+    discovery[2].dwOption = INTERNET_PER_CONN_AUTOCONFIG_RELOAD_DELAY_MINS;
+    if (QueryOptions(discovery, 3)) {
+        settings.discoveryOptions = true;
+        settings.autoDiscoveryFlags = discovery[0].Value.dwValue;
+        settings.autoConfigSecondaryUrl = TakeOptionText(discovery[1].Value.pszValue);
+        settings.autoConfigReloadDelayMins = discovery[2].Value.dwValue;
+    }
+    for (const NamedValue& named : kRegistryValues) ReadValue(named, settings);
     return settings;
 }
 
@@ -127,23 +174,41 @@ bool SetConnectionOptions(DWORD flags, std::wstring server, std::wstring bypass,
     options[2].Value.pszValue = bypass.data();
     options[3].dwOption = INTERNET_PER_CONN_AUTOCONFIG_URL;
     options[3].Value.pszValue = autoConfig.data();
-    INTERNET_PER_CONN_OPTION_LISTW list{};
-    list.dwSize = sizeof list;
-    list.pszConnection = nullptr;  // the LAN connection
-    list.dwOptionCount = autoConfigUrl != nullptr ? 4 : 3;
-    list.pOptions = options;
-    return InternetSetOptionW(nullptr, INTERNET_OPTION_PER_CONNECTION_OPTION, &list, sizeof list) != FALSE;
+    return SetOptions(options, autoConfigUrl != nullptr ? 4 : 3);
 }
 
 bool ApplyProxySettings(const ProxySettings& settings) {
     bool ok = SetConnectionOptions(settings.flags, settings.server, settings.bypass, &settings.autoConfigUrl);
-    for (const NamedValue& named : kRegistryValues) ok = WriteValue(named.name, settings.*named.value) && ok;
+    if (settings.discoveryOptions) {
+        std::wstring secondary = settings.autoConfigSecondaryUrl;
+        INTERNET_PER_CONN_OPTIONW discovery[3] = {};
+        discovery[0].dwOption = INTERNET_PER_CONN_AUTODISCOVERY_FLAGS;
+        discovery[0].Value.dwValue = settings.autoDiscoveryFlags;
+        discovery[1].dwOption = INTERNET_PER_CONN_AUTOCONFIG_SECONDARY_URL;
+        discovery[1].Value.pszValue = secondary.data();
+        discovery[2].dwOption = INTERNET_PER_CONN_AUTOCONFIG_RELOAD_DELAY_MINS;
+        discovery[2].Value.dwValue = settings.autoConfigReloadDelayMins;
+        ok = SetOptions(discovery, 3) && ok;
+    }
+    // The registry last: whatever the options wrote there, it holds the user's bytes again.
+    for (const NamedValue& named : kRegistryValues) ok = WriteValue(named, settings) && ok;
     InternetSetOptionW(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
     InternetSetOptionW(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
     return ok;
 }
 
+ProxySettings DirectAccessFrom(const ProxySettings& settings) {
+    ProxySettings direct = settings;
+    direct.flags = PROXY_TYPE_DIRECT;
+    direct.proxyEnable = DwordValue(0);
+    // The connection's record holds the switch too: the options write it anew.
+    direct.connectionSettings.leaveAsIs = true;
+    direct.legacySettings.leaveAsIs = true;
+    return direct;
+}
+
 bool IsOurProxy(const ProxySettings& settings, const std::string& ourServer) {
+    if (ourServer.empty()) return false;
     if ((settings.flags & PROXY_TYPE_PROXY) != 0 && WideToAnsi(settings.server) == ourServer) return true;
     const ProxySettings::RegistryValue& enable = settings.proxyEnable;
     DWORD enabled = 0;
@@ -152,16 +217,21 @@ bool IsOurProxy(const ProxySettings& settings, const std::string& ourServer) {
     return enabled != 0 && RegistryText(settings.proxyServer) == ourServer;
 }
 
-bool SaveUserProxy(const ProxySettings& settings) {
+bool SaveUserProxy(const ProxySettings& settings, const std::string& ourServer) {
     Writer record;
     record.Number(kSavedLayout);
+    record.Bytes(ourServer);
     record.Number(settings.flags);
     record.Text(settings.server);
     record.Text(settings.bypass);
     record.Text(settings.autoConfigUrl);
+    record.Number(settings.discoveryOptions ? 1 : 0);
+    record.Number(settings.autoDiscoveryFlags);
+    record.Text(settings.autoConfigSecondaryUrl);
+    record.Number(settings.autoConfigReloadDelayMins);
     for (const NamedValue& named : kRegistryValues) {
         const ProxySettings::RegistryValue& value = settings.*named.value;
-        record.Number(value.present ? 1 : 0);
+        record.Number(value.leaveAsIs ? 2 : value.present ? 1 : 0);
         record.Number(value.type);
         record.Bytes(value.data);
     }
@@ -169,29 +239,50 @@ bool SaveUserProxy(const ProxySettings& settings) {
     return store.SetBinary(RegCache::kKey, kSavedValue, record.bytes);
 }
 
-bool LoadUserProxy(ProxySettings& settings) {
+bool LoadUserProxy(ProxySettings& settings, std::string* ourServer) {
     std::string data;
     DWORD type = 0;
     if (!Registry().GetRaw(RegCache::kKey, kSavedValue, data, type) || type != REG_BINARY) return false;
     Reader record(data);
     ProxySettings loaded;
+    std::string ours;
     uint32_t layout = 0;
-    if (!record.Number(layout) || layout != kSavedLayout) return false;
+    if (!record.Number(layout) || (layout != kFirstLayout && layout != kSavedLayout)) return false;
+    if (layout == kSavedLayout && !record.Bytes(ours)) return false;
     uint32_t flags = 0;
     if (!record.Number(flags) || !record.Text(loaded.server) || !record.Text(loaded.bypass) ||
         !record.Text(loaded.autoConfigUrl))
         return false;
     loaded.flags = flags;
-    for (const NamedValue& named : kRegistryValues) {
-        ProxySettings::RegistryValue& value = loaded.*named.value;
+    if (layout == kSavedLayout) {
+        uint32_t discovery = 0;
+        uint32_t discoveryFlags = 0;
+        uint32_t reloadDelay = 0;
+        if (!record.Number(discovery) || !record.Number(discoveryFlags) ||
+            !record.Text(loaded.autoConfigSecondaryUrl) || !record.Number(reloadDelay))
+            return false;
+        loaded.discoveryOptions = discovery != 0;
+        loaded.autoDiscoveryFlags = discoveryFlags;
+        loaded.autoConfigReloadDelayMins = reloadDelay;
+    }
+    const size_t valueCount = layout == kSavedLayout ? std::size(kRegistryValues) : kFirstLayoutValues;
+    for (size_t i = 0; i < valueCount; ++i) {
+        ProxySettings::RegistryValue& value = loaded.*kRegistryValues[i].value;
         uint32_t present = 0;
         uint32_t valueType = 0;
         if (!record.Number(present) || !record.Number(valueType) || !record.Bytes(value.data)) return false;
-        value.present = present != 0;
+        value.present = present == 1;
+        value.leaveAsIs = present == 2;
         value.type = valueType;
+    }
+    if (layout == kFirstLayout) {
+        // That version did not take the other values: they stay as they are.
+        for (size_t i = kFirstLayoutValues; i < std::size(kRegistryValues); ++i)
+            (loaded.*kRegistryValues[i].value).leaveAsIs = true;
     }
     if (!record.AtEnd()) return false;
     settings = loaded;
+    if (ourServer != nullptr) *ourServer = ours;
     return true;
 }
 

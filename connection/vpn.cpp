@@ -98,11 +98,8 @@ void VPN::OnLoggedIn() {
 }
 
 void VPN::OnLoggedOut() {
-    if (proxyManager->GetState() != Idle) {
-        taskManager->NotifyDisconnect();
-        UploadUserTraffic();
-        proxyManager->Stop();
-    }
+    Disconnect();
+    SetCheckTimer(false);
     Post(WM_SET_UPLOAD_TIMER, 0, 0);
     loggedIn = false;
     Clear();
@@ -123,9 +120,11 @@ void VPN::Connect() {
 void VPN::Disconnect() {
     std::lock_guard<std::mutex> guard(eventsLock);
     if (!eventsOpen) return;
-    if (proxyManager->GetState() == Idle) return;
-    taskManager->NotifyDisconnect();
-    UploadUserTraffic();
+    if (proxyManager->GetState() != Idle) {
+        taskManager->NotifyDisconnect();
+        UploadUserTraffic();
+    }
+    // Also while Idle: nothing may stay in force, and ours stays off.
     proxyManager->Stop();
 }
 

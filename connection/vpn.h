@@ -38,6 +38,9 @@ public:
     void OnLoggedOut() override;
 
     void Connect();
+    // The one way a connection ends, whoever ends it (a click, a sign-out, a give-up, a
+    // lost service, the account check): the service is told when one was under way, then
+    // the state machine stops (Idle at once).
     void Disconnect() override;
     bool UploadUserTraffic();
     void OnTraffic(int64_t sent, int64_t received) override;

@@ -1,9 +1,12 @@
 #include "connection/xvor_pipe_server.h"
 
+#include "connection/agent_link_events.h"
 #include "connection/agent_process.h"
 #include "connection/restart_delay.h"
 #include "foundation/link_log.h"
 #include "model/path_store.h"
+
+std::function<std::string()> XVorPipeServer::makeToken = &NewAgentToken;
 
 XVorPipeServer::XVorPipeServer(const PathStore& paths)
     : Thread("XVor pipe recv"), XVorPipeServerAgent(paths), stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
@@ -40,14 +43,19 @@ void XVorPipeServer::KillAgentProcesses() {
     KillStaleAgents(paths.GetAgentLaunchPath());
 }
 
-void XVorPipeServer::RestartAgent() {
+bool XVorPipeServer::RestartAgent() {
     KillAgentProcesses();
-    if (running) LaunchAgent(paths.GetAgentLaunchPath(), paths.GetBaseDir());
+    return running && LaunchAgent(paths.GetAgentLaunchPath(), paths.GetBaseDir());
 }
 
 bool XVorPipeServer::LaunchAgent(const std::string& programPath, const std::string& folder) {
     WriteAgentLocalPort(paths.GetAgentConfPath(), port);
-    const std::string token = NewAgentToken();
+    const std::string token = makeToken();
+    if (token.empty()) {
+        // No agent could ever prove itself: none is started.
+        WriteLinkLog(paths.GetBaseDir(), "agent token failed errorcode:%d", static_cast<int>(GetLastError()));
+        return false;
+    }
     ExpectToken(token);
     UniqueKernelHandle process = StartAgentProcess(programPath, folder, token);
     if (!process) {
@@ -74,8 +82,14 @@ void XVorPipeServer::Run() {
             launch = true;
         }
         if (launch) {
-            RestartAgent();
             launch = false;
+            if (!RestartAgent()) {
+                if (!running) break;
+                if (events != nullptr) events->OnAgentUnavailable();
+                if (PauseUnlessStopped(delay.After(0))) break;
+                launch = true;
+                continue;
+            }
         }
         if (!HasClient()) {
             HANDLE process;
@@ -95,6 +109,7 @@ void XVorPipeServer::Run() {
         }
         if (ReceiveFrame()) continue;
         CloseClient();
+        if (events != nullptr) events->OnAgentLost();
         if (PauseUnlessStopped(delay.After(GetTickCount() - linkStart))) break;
         launch = true;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -26,11 +27,17 @@ public:
     bool WasStarted() const { return started.load(); }
     bool IsRunning() const { return running.load(); }
 
-    void RestartAgent();
+    // Ends our agent and starts it again; false when it could not be started.
+    bool RestartAgent();
+    // False, with nothing started, when no token can be made or the process not created.
     bool LaunchAgent(const std::string& programPath, const std::string& folder);
     // Terminates the agent we started and agents an earlier run of ours left behind (the
     // same program file); no other process.
     void KillAgentProcesses();
+
+    // Where a start's one-time token comes from: the system's random bytes, unless a test
+    // makes it fail (empty).
+    static std::function<std::string()> makeToken;
 
 protected:
     void Run() override;

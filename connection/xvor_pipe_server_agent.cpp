@@ -46,11 +46,7 @@ XVorPipeServerAgent::XVorPipeServerAgent(const PathStore& store)
       acceptEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       closedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-XVorPipeServerAgent::~XVorPipeServerAgent() {
-    std::lock_guard<std::mutex> guard(configLock);
-    server.SetValid(false);
-    configState = 0;
-}
+XVorPipeServerAgent::~XVorPipeServerAgent() = default;
 
 std::string XVorPipeServerAgent::LogFolder() const { return paths.GetBaseDir(); }
 
@@ -302,45 +298,9 @@ std::string XVorPipeServerAgent::EncodeServerLine(const std::string& line) { ret
 bool XVorPipeServerAgent::SendServerConfig(const SServer& chosen, bool ruleMode) {
     const std::string line = BuildServerLine(chosen, ruleMode);
     if (line.empty()) return false;
-    {
-        std::lock_guard<std::mutex> guard(configLock);
-        server = chosen;
-        configState = 1;
-    }
     return Send(link::BuildServerPack(line));
 }
 
-bool XVorPipeServerAgent::SendStop() {
-    ForgetServerConfig();
-    return Send(link::BuildStopPack());
-}
-
-void XVorPipeServerAgent::ForgetServerConfig() {
-    std::lock_guard<std::mutex> guard(configLock);
-    configState = 0;
-}
-
-bool XVorPipeServerAgent::ResendServerConfig() {
-    SServer remembered;
-    if (!GetConfigInForce(remembered)) return false;
-    return SendServerConfig(remembered, true);
-}
+bool XVorPipeServerAgent::SendStop() { return Send(link::BuildStopPack()); }
 
 bool XVorPipeServerAgent::SendPacMode(bool ruleMode) { return Send(link::BuildPacModePack(ruleMode)); }
-
-bool XVorPipeServerAgent::GetConfigInForce(SServer& out) {
-    std::lock_guard<std::mutex> guard(configLock);
-    if (configState != 1 || !server.IsValid()) return false;
-    out = server;
-    return true;
-}
-
-int32_t XVorPipeServerAgent::GetConfigState() {
-    std::lock_guard<std::mutex> guard(configLock);
-    return configState;
-}
-
-SServer XVorPipeServerAgent::GetRememberedServer() {
-    std::lock_guard<std::mutex> guard(configLock);
-    return server;
-}

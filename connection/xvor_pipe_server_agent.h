@@ -70,26 +70,20 @@ public:
 
     static std::string BuildServerLine(const SServer& server, bool ruleMode);
     static std::string EncodeServerLine(const std::string& line);
+    // The server pack; false when the server has no line (an empty ports, secret or
+    // password) or it could not be sent. Remembering what is in force is the caller's.
     bool SendServerConfig(const SServer& server, bool ruleMode);
     bool SendStop();
     bool SendPacMode(bool ruleMode);
-    // A stop without a pack: no configuration is in force any more.
-    void ForgetServerConfig();
-    // After a reconnection: the remembered server again, with the mode flag "1", when a
-    // configuration is in force.
-    bool ResendServerConfig();
 
     bool HasListener();
     bool HasClient();
     int32_t GetPort() const { return port.load(); }
-    // The remembered server when a configuration is in force (state 1) and it is valid.
-    bool GetConfigInForce(SServer& out);
-    int32_t GetConfigState();
-    SServer GetRememberedServer();
 
 protected:
     const PathStore& paths;
     std::atomic<int32_t> port{kFirstPort};
+    IAgentLinkEvents* events = nullptr;
 
 private:
     // Writes the port to "localport" in [General] of the agent configuration.
@@ -98,7 +92,6 @@ private:
     // Reads the first frame of a new connection; true when it is the expected hello.
     bool Admit(SOCKET candidate, link::FrameReader& reader);
 
-    IAgentLinkEvents* events = nullptr;
     WinsockSession winsock;
     UniqueKernelHandle acceptEvent;  // signalled when a connection waits on the listener
     UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept ends
@@ -109,9 +102,6 @@ private:
     std::mutex tokenLock;
     std::string expectedToken;
     std::mutex sendLock;
-    std::mutex configLock;           // guards the remembered server and its state
-    int32_t configState = 0;
-    SServer server;
 };
 
 // Writes the port as decimal text to "localport" in [General] of the file, under the

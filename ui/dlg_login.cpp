@@ -433,6 +433,8 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
     } else if (id == WM_PROXY_STATE_CHANGED || id == WM_PROXY_STATE_CHANGED_ALIAS1 ||
                id == WM_PROXY_STATE_CHANGED_ALIAS2 || id == WM_PROXY_STATE_CHANGED_ALIAS3) {
         mainDialog->RefreshConnectState();
+    } else if (id == WM_CONNECTION_FAILED) {
+        mainDialog->OnConnectionFailed(static_cast<uint32_t>(w));
     } else if (id == WM_REFRESH_USER_RESULT || id == WM_TRAFFIC_UPDATED) {
         mainDialog->RefreshUserPanel();
     } else if (id == WM_CHANGE_PASSWORD_RESULT) {
@@ -582,11 +584,7 @@ void CQxVPNDlg::OnConfigWaitTimedOut(bool registration) {
 // --- named reactions ---------------------------------------------------------------------
 
 void CQxVPNDlg::StopConnection() {
-    VPN* vpn = VPN::GetInstance();
-    if (vpn->proxyManager->GetState() == Idle) return;
-    vpn->taskManager->NotifyDisconnect();
-    vpn->UploadUserTraffic();
-    vpn->proxyManager->Stop();
+    if (VPN* vpn = LiveFacade()) vpn->Disconnect();
 }
 
 void CQxVPNDlg::OnLoginResult(bool ok) {
@@ -617,11 +615,8 @@ void CQxVPNDlg::OnLoginResult(bool ok) {
 }
 
 void CQxVPNDlg::Logout() {
-    VPN* vpn = VPN::GetInstance();
-    vpn->Post(WM_SET_UPLOAD_TIMER, 0, 0);
-    vpn->SetCheckTimer(false);  // posts WM_SET_CHECK_TIMER (0, period) when it was on
-    vpn->OnLoggedOut();
-    StopConnection();
+    // Signing out ends the connection, the check and the upload timers too.
+    VPN::GetInstance()->OnLoggedOut();
     ShowDialog();
     mainDialog->HideDialog();
     SetFocus(accountEdit.GetSafeHwnd());

@@ -18,7 +18,10 @@
 namespace {
 
 constexpr int kPanelStateIdle = 0;
-constexpr int kPanelStateConnected = 4;
+constexpr int kPanelStateCheckFailed = 3;
+constexpr char kConnectFailed[] = "連接失敗";
+constexpr char kUserProxyNotKept[] = "系統代理失敗";
+constexpr char kAgentUnavailable[] = "代理啟動失敗";
 constexpr COLORREF kPanelGrey = RGB(0xF7, 0xF7, 0xF7);
 
 }  // namespace
@@ -115,7 +118,8 @@ void CDlgMain::InitControls() {
         {IDC_MAIN_CHANGE_PASSWORD, nullptr, FontYaHei110, 37, 658, 60, 18},
         {IDC_MAIN_SUPPORT, nullptr, FontYaHei110, 133, 658, 60, 18},
         {IDC_MAIN_VERSION, nullptr, FontYaHei90, 145, 685, 50, 15},
-        {IDC_MAIN_TIPS, L"", FontYaHei100, 58, 685, 70, 20},
+        // Wide enough for six characters, up to the version.
+        {IDC_MAIN_TIPS, L"", FontYaHei100, 58, 685, 86, 20},
     });
     // The switch-account link shares its id with the close title button: placed by its handle.
     SendMessageW(switchAccountLink.GetSafeHwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(FontYaHei110.Get()), FALSE);
@@ -153,6 +157,32 @@ void CDlgMain::RefreshUserPanel() {
 void CDlgMain::RefreshConnectState() {
     vpnPanel->RefreshData();
     SetConnectImage(vpnPanel->panelState);
+    // Every way into Connecting is given up on in time: a click, and an agent that went
+    // away while connected and is being started again.
+    VPN* vpn = LiveFacade();
+    const bool connecting = vpn && vpn->proxyManager->GetState() == Connecting;
+    if (connecting && !giveUpArmed) ArmGiveUp();
+    if (!connecting && giveUpArmed) {
+        KillTimer(hwnd, kConnectTimer);
+        giveUpArmed = false;
+    }
+}
+
+void CDlgMain::ArmGiveUp() {
+    SetTimer(hwnd, kConnectTimer, kConnectGiveUpMs, nullptr);
+    giveUpArmed = true;
+}
+
+void CDlgMain::OnConnectionFailed(uint32_t why) {
+    KillTimer(hwnd, kConnectTimer);
+    giveUpArmed = false;
+    if (VPN* vpn = LiveFacade()) vpn->Disconnect();
+    RefreshConnectState();
+    switch (why) {
+    case FailureUserProxyNotKept: SetTipsText(kUserProxyNotKept); break;
+    case FailureAgentUnavailable: SetTipsText(kAgentUnavailable); break;
+    default: SetTipsText(kConnectFailed); break;
+    }
 }
 
 void CDlgMain::SetTipsText(const std::string& text) {
@@ -235,18 +265,20 @@ void CDlgMain::OnClickedConnect() {
     if (!vpn) return;
     SetTipsText("");
     const int state = vpnPanel->panelState;
-    if (state == kPanelStateIdle) {
+    // A failed check shows the connect picture: its click connects again.
+    if (state == kPanelStateIdle || state == kPanelStateCheckFailed) {
         if (!vpn->HasService()) {
             ShowTimeupPanel(true);
             return;
         }
-        SetTimer(hwnd, kConnectTimer, kConnectGiveUpMs, nullptr);
+        ArmGiveUp();
         vpn->Connect();
-    } else if (state == kPanelStateConnected) {
-        KillTimer(hwnd, kConnectTimer);
-        vpn->Disconnect();
     } else {
-        return;  // connecting, checking or check failed: the click does nothing
+        // Connected, or an attempt under way (the agent may be starting again after it
+        // went away): the click ends it.
+        KillTimer(hwnd, kConnectTimer);
+        giveUpArmed = false;
+        vpn->Disconnect();
     }
     vpnPanel->RefreshData();
     SetConnectImage(vpnPanel->panelState);
@@ -262,14 +294,9 @@ void CDlgMain::OnClickedContactSupport() {
 }
 
 void CDlgMain::OnClickedSwitchAccount() {
+    // The login window signs out (connection, timers and account) and shows itself.
     Post(WM_LOGOUT, 0, 0);
     SetTipsText("");
-    VPN* vpn = LiveFacade();
-    if (!vpn) return;
-    vpn->Post(WM_SET_UPLOAD_TIMER, 0, 0);
-    vpn->SetCheckTimer(false);  // posts WM_SET_CHECK_TIMER (0, period) when it was on
-    vpn->OnLoggedOut();
-    vpn->Disconnect();
 }
 
 void CDlgMain::OnTimer(UINT_PTR id) {
@@ -277,8 +304,10 @@ void CDlgMain::OnTimer(UINT_PTR id) {
         CheckServiceState();
     } else if (id == kConnectTimer) {
         KillTimer(hwnd, kConnectTimer);
+        giveUpArmed = false;
         VPN* vpn = LiveFacade();
-        if (vpn && vpn->proxyManager->GetState() == Connecting) vpn->proxyManager->Reset();
+        // Still no answer: the attempt ends, as a disconnect ends it.
+        if (vpn && vpn->proxyManager->GetState() == Connecting) OnConnectionFailed(0);
     }
 }
 
@@ -327,6 +356,7 @@ void CDlgMain::OnUserMessage(MSG* msg) {
         break;
     case WM_NETWORK_ERROR_SHOWN:
         KillTimer(hwnd, kConnectTimer);
+        giveUpArmed = false;
         if (VPN* vpn = LiveFacade()) vpn->Disconnect();
         RefreshConnectState();
         SetTipsText("網絡錯誤");

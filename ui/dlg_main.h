@@ -38,7 +38,11 @@ public:
     void RefreshData() override;
 
     void RefreshUserPanel();
+    // The panel and the button; arms the give-up while Connecting, disarms it after.
     void RefreshConnectState();
+    // A connection that cannot go on (a ConnectionFailure, or 0: no answer in time):
+    // ended as a disconnect ends it, and the tips line says why.
+    void OnConnectionFailed(uint32_t why);
     // Text in the ANSI code page; empty hides the tips icon.
     void SetTipsText(const std::string& text);
     void ShowAccount();
@@ -85,6 +89,9 @@ private:
     void DoDataExchange();
     void OnTimer(UINT_PTR id);
     void OnPaint();
+    void ArmGiveUp();
+
+    bool giveUpArmed = false;
 
     kit::Bitmap logoImage;
     kit::Bitmap tipsIconImage;

@@ -17,17 +17,18 @@ constexpr int kLinkZone = 2;
 
 struct StateLook {
     int panelState;
-    const wchar_t* text;
+    std::wstring text;
 };
 
-// The panel state and text of a connection state; anything unknown reads as connected.
-StateLook LookOf(int32_t state) {
+// The panel state and text of a connection state; anything unknown reads as connected,
+// on the port the agent serves.
+StateLook LookOf(int32_t state, const std::string& port) {
     switch (state) {
     case Idle: return {0, L"未連接"};
     case CheckFailed: return {3, L"檢測失敗，請切換線路"};
     case Connecting: return {1, L"連接中..."};
     case Checking: return {2, L"正在檢測服務器可用性..."};
-    default: return {4, L"代理端口[127.0.0.1:10801]"};  // a fixed text, whatever the port
+    default: return {4, L"代理端口[127.0.0.1:" + AnsiToWide(port) + L"]"};
     }
 }
 
@@ -78,10 +79,12 @@ void CRgnDlgMainVPN::RefreshData() {
 }
 
 void CRgnDlgMainVPN::UpdateStateText() {
-    const StateLook look = LookOf(CurrentProxyState());
-    if (look.panelState == panelState) return;
+    VPN* vpn = LiveFacade();
+    const StateLook look = LookOf(CurrentProxyState(), vpn ? vpn->proxyManager->GetLocalPort() : std::string());
+    if (look.panelState == panelState && look.text == shownStateText) return;
     panelState = look.panelState;
-    SetWindowTextW(stateText, look.text);
+    shownStateText = look.text;
+    SetWindowTextW(stateText, look.text.c_str());
 }
 
 void CRgnDlgMainVPN::UpdateServerName() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include "ui/child_dlg_rgn_base.h"
 #include "ui/kit/gdi.h"
 #include "ui/static_kv.h"
@@ -36,6 +37,7 @@ public:
     CStaticKv pacText;
     CStaticKv globalText;
     HWND stateText = nullptr;
+    std::wstring shownStateText;
     HWND serverName = nullptr;
 
 protected:

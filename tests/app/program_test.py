@@ -4,23 +4,32 @@ signs in with a typed account, a server group is chosen in the server list, conn
 page on a local web server comes through the system proxy that the prefix's registry then
 holds, carried by the agent and the ss-server; the account panel shows the traffic
 counted; rule mode keeps loopback pages off the server; disconnect, close: the proxy is
-off and the agent has ended. A screenshot of each state goes to --shots.
+off and the agent has ended. And the bad days: a server that does not answer, an answer
+that comes after the user gave up, servers that name another local port, the agent
+ending while connected. A screenshot of each state goes to --shots.
 """
 import argparse
+import glob
 import os
 import re
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools", "drive"))
 from driver import Driver  # noqa: E402
-from peers import PAGE_BYTES, PAGE_TITLE, PageServer, service_control  # noqa: E402
+from peers import PAGE_BYTES, PAGE_TITLE, PageServer, SlowServer, service_control  # noqa: E402
+from program_layout import CONNECT_FAILED, CONNECTING, IDLE, MAIN, Main, connected  # noqa: E402
 from tour import DEMO_ACCOUNT, DEMO_TRAFFIC, Tour, add_demo_account  # noqa: E402
 
 PROXY_TYPE_PROXY = 2
+# A server port whose connections are not answered, and a local port of the servers'
+# own instead of the configured 10801.
+SLOW_SS_PORT = 18399
+OWN_LOCAL_PORT = 18433
 WINE_SERVER = os.path.join(ROOT, "scripts", "wine-server")
 
 
@@ -60,6 +69,38 @@ class ProgramTest(unittest.TestCase):
         proxy = self.driver.proxy()
         self.assertEqual(proxy["ProxyEnable"], "0", proxy)
         self.assertFalse(int(proxy.get("OptionFlags", "0")) & PROXY_TYPE_PROXY, proxy)
+
+    def assert_proxy_on(self, port):
+        proxy = self.driver.proxy()
+        self.assertIn("127.0.0.1:%d" % port, (proxy.get("OptionServer"), proxy["ProxyServer"]))
+        self.assertTrue(int(proxy.get("OptionFlags", "0")) & PROXY_TYPE_PROXY or proxy["ProxyEnable"] == "1",
+                        proxy)
+
+    def state(self):
+        return self.driver.text(MAIN, Main.STATE)
+
+    def agent_log(self):
+        """The agent's own log in the program's working folder."""
+        text = ""
+        for path in glob.glob(os.path.join(Args.prefix, "drive_c", "users", "*", "**", "vpnagent-*.log"),
+                              recursive=True):
+            with open(path, errors="replace") as f:
+                text += f.read()
+        return text
+
+    def start_signed_in(self, global_mode):
+        t = self.tour
+        t.start()
+        t.wait_start_settled()
+        t.sign_in()
+        self.assertEqual(t.choose_group(0), "香港")
+        t.set_mode(global_mode=global_mode)
+
+    def fetch_through_the_server(self):
+        before = connections_to(Args.ss_log, self.page.host_port)
+        status, size, _ = self.tour.fetch(self.page.url)
+        self.assertEqual((status, size), (200, PAGE_BYTES))
+        self.assertEqual(connections_to(Args.ss_log, self.page.host_port), before + 1)
 
     def test_sign_in_connect_browse_disconnect_close(self):
         t, page = self.tour, self.page
@@ -102,6 +143,87 @@ class ProgramTest(unittest.TestCase):
         self.assertNotIn("VexaVPN.exe", running)
         self.assertNotIn("vpnagent.exe", running)
         self.assert_proxy_off()
+
+
+    def test_a_server_that_does_not_answer(self):
+        """Given up after 5 s with the tips line saying so and ours off; then connect and
+        cancel at once, and the agent's late answer (its server answers after the cancel)
+        moves nothing."""
+        slow = SlowServer(SLOW_SS_PORT)
+        self.addCleanup(slow.stop)
+        service_control("set", ssport=str(SLOW_SS_PORT))
+        t, drive = self.tour, self.driver
+        self.start_signed_in(global_mode=True)
+
+        drive.click(MAIN, Main.CONNECT, until=(Main.STATE, CONNECTING))
+        self.assert_proxy_off()  # nobody serves our port yet
+        drive.wait_text(MAIN, Main.STATE, IDLE, 15000)
+        t.shot("given-up")
+        self.assertEqual(drive.text(MAIN, Main.TIPS), CONNECT_FAILED)
+        self.assert_proxy_off()
+
+        # The next click connects; a second click at once ends the attempt, and then the
+        # server lets the agent's connect through: its "running" comes after the end. The
+        # connect is retried at 1 and 3 s, so the answer comes only when both clicks are in
+        # by then; on a slow day the attempt is made again.
+        slow.stop()
+        for _ in range(3):
+            slow = SlowServer(SLOW_SS_PORT)
+            self.addCleanup(slow.stop)
+            served_before = self.agent_log().count("serving on")
+            drive.click(MAIN, Main.CONNECT)
+            time.sleep(0.6)  # not a double click, which the button does not take
+            drive.click(MAIN, Main.CONNECT)
+            slow.release()
+            drive.wait_text(MAIN, Main.STATE, IDLE, 5000)
+            deadline = time.time() + 8
+            while self.agent_log().count("serving on") == served_before and time.time() < deadline:
+                time.sleep(0.2)
+            if self.agent_log().count("serving on") > served_before:
+                break
+        else:
+            self.fail("the agent's server never answered after the end")
+        time.sleep(2)
+        t.shot("late-answer-ignored")
+        self.assertEqual(self.state(), IDLE)
+        self.assert_proxy_off()
+        t.close()
+        self.assert_proxy_off()
+
+    def test_another_local_port_and_the_agent_ending(self):
+        """Servers that name a local port of their own: the agent, the system proxy and the
+        state line use it. The agent ended while connected, disconnect at once: idle, ours
+        off, and the next click connects. Left alone after its end, the agent started again
+        serves the server again in the mode in force."""
+        service_control("set", localport=str(OWN_LOCAL_PORT))
+        t, drive = self.tour, self.driver
+        self.start_signed_in(global_mode=True)
+        shown = connected(OWN_LOCAL_PORT)
+
+        t.connect(shows=shown)
+        self.assert_proxy_on(OWN_LOCAL_PORT)
+        self.fetch_through_the_server()
+
+        drive.end("vpnagent.exe")
+        drive.click(MAIN, Main.CONNECT, until=(Main.STATE, IDLE), timeout_ms=15000)
+        t.shot("agent-ended-disconnected")
+        self.assert_proxy_off()
+        t.connect(shows=shown)
+        self.assert_proxy_on(OWN_LOCAL_PORT)
+        self.fetch_through_the_server()
+
+        # Left alone: back to connected, global mode still (the page goes through the server).
+        drive.end("vpnagent.exe")
+        drive.wait_text(MAIN, Main.STATE, CONNECTING, 10000)
+        drive.wait_text(MAIN, Main.STATE, shown, 30000)
+        t.shot("agent-back")
+        self.assert_proxy_on(OWN_LOCAL_PORT)
+        self.fetch_through_the_server()
+
+        t.disconnect()
+        self.assert_proxy_off()
+        t.close()
+        self.assertNotIn("vpnagent.exe", drive.running())
 
 
 def main():

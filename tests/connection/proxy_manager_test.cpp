@@ -1,7 +1,9 @@
 // The connection state machine over the real data store, task manager, registry and
 // WinInet of the prefix. A test socket stands in for the agent where only the packs
 // matter (and the check's verdict goes nowhere); the last test runs the real agent and
-// the real connectivity check, whose verdict reaches the state machine.
+// the real connectivity check, whose verdict reaches the state machine. What must hold
+// whatever happens: ours is on only while the agent serves, every end leaves Idle with the
+// user's proxy back, and a report for a connection that ended moves nothing.
 #include <gtest/gtest.h>
 #include <wininet.h>
 
@@ -87,15 +89,22 @@ protected:
         tasks.reset();
         EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
     }
-    // The test socket as the agent.
+    // The test socket as the agent (again, after a loss: a new connection of the peer).
     void AttachPeer() {
         XVorPipeServer& pipe = proxy->GetPipeServer();
         ASSERT_TRUE(pipe.CreateListener());
         pipe.ExpectToken("0123456789abcdef0123456789abcdef");
+        peer.Close();
         std::thread accepting([&] { pipe.AcceptClient(); });
         ASSERT_TRUE(peer.ConnectAsAgent(pipe.GetPort(), "0123456789abcdef0123456789abcdef"));
         accepting.join();
     }
+    // The agent as the link thread sees it going away.
+    void LosePeer() {
+        proxy->GetPipeServer().CloseClient();
+        proxy->OnAgentLost();
+    }
+    bool OursOn() const { return IsOurProxy(ReadProxySettings(), "127.0.0.1:" + std::to_string(kLocalPort)); }
     DataManager store;
     MessageWindow window;
     CheckUserState check;
@@ -106,7 +115,7 @@ protected:
     LinkPeer peer;
 };
 
-TEST_F(ProxyStateTest, ConnectPostsTimerThenStateAndSendsTheServer) {
+TEST_F(ProxyStateTest, ConnectWaitsForTheAgentThenSwitchesOursOn) {
     AttachPeer();
     proxy->Connect(FixtureServer());
     window.PumpFor(200);
@@ -117,9 +126,8 @@ TEST_F(ProxyStateTest, ConnectPostsTimerThenStateAndSendsTheServer) {
     EXPECT_EQ(proxy->GetState(), Connecting);
     EXPECT_EQ(proxy->GetLocalPort(), std::to_string(kLocalPort));
     EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 1");
-    // What Wine keeps of the per-connection option: the switch and the server.
-    EXPECT_EQ(RegistryNumber("ProxyEnable"), 1u);
-    EXPECT_EQ(RegistryText("ProxyServer"), proxy->GetSysProxy().GetProxyServer());
+    // Nobody serves the port yet: the browsers keep the user's way out.
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
 
     // Again while connecting: nothing posted, the server sent again.
     window.Clear();
@@ -128,16 +136,27 @@ TEST_F(ProxyStateTest, ConnectPostsTimerThenStateAndSendsTheServer) {
     EXPECT_TRUE(window.Ids().empty());
     EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 1");
 
-    // Stop: timer off, proxy off, the stop pack; the state waits for the agent.
+    // The agent serves: ours on (what Wine keeps of the per-connection option: the switch
+    // and the server), Connected.
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Connected);
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 1u);
+    EXPECT_EQ(RegistryText("ProxyServer"), "127.0.0.1:18510");
+
+    // Stop: timer off, ours off, the stop pack, Idle at once.
+    window.PumpFor(100);
+    window.Clear();
     proxy->Stop();
     window.PumpFor(200);
-    EXPECT_EQ(window.Ids(), std::vector<UINT>{WM_SET_CHECK_TIMER});
+    EXPECT_EQ(window.Ids(), (std::vector<UINT>{WM_SET_CHECK_TIMER, WM_PROXY_STATE_CHANGED}));
     EXPECT_EQ(window.First(WM_SET_CHECK_TIMER).w, 0u);
+    EXPECT_EQ(proxy->GetState(), Idle);
     EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
     EXPECT_EQ(peer.ReadFrame(), link::BuildStopPack());
-    EXPECT_EQ(proxy->GetState(), Connecting);
-    proxy->Reset();
-    EXPECT_EQ(proxy->GetState(), Idle);
+    // Its answer changes nothing.
+    proxy->OnAgentStatus("stopping");
+    window.PumpFor(100);
+    EXPECT_EQ(window.Count(WM_PROXY_STATE_CHANGED), 1u);
 }
 
 TEST_F(ProxyStateTest, CheckPathSendsGlobalModeThenTheUsersMode) {
@@ -145,41 +164,47 @@ TEST_F(ProxyStateTest, CheckPathSendsGlobalModeThenTheUsersMode) {
     proxy->Connect(FixtureServer("1"));
     peer.ReadFrame();
     window.Clear();
-    proxy->BeginConnectionCheck();
+    proxy->OnAgentStatus("running");
     EXPECT_EQ(proxy->GetState(), Checking);
+    EXPECT_TRUE(OursOn()) << "the probe goes through the system proxy";
     EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(false));
     // A second "running" while checking changes nothing.
-    proxy->BeginConnectionCheck();
-    proxy->SetConnectedState();  // (no check asked) would connect from any state but Connected
-    EXPECT_EQ(proxy->GetState(), Connected);
-    // Back to checking for the verdicts.
-    proxy->Connect(FixtureServer("1"));
-    peer.ReadFrame();
-    proxy->BeginConnectionCheck();
-    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());  // global already sent
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Checking);
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
     proxy->OnCheckPassed();
     EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(true));
     EXPECT_EQ(proxy->GetState(), Connected);
 
-    // Two failures in a row: two state messages, timer stopped once, proxy off.
+    // A failed check: the timer stopped, ours off, the user's mode back to the agent; a
+    // second verdict for the same check changes nothing.
+    proxy->Stop();
+    peer.ReadFrame();
     proxy->Connect(FixtureServer("1"));
     peer.ReadFrame();
-    proxy->BeginConnectionCheck();
+    proxy->OnAgentStatus("stopping");
+    proxy->OnAgentStatus("running");
     EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(false));
     window.PumpFor(100);
     window.Clear();
     proxy->OnCheckFailed();
     proxy->OnCheckFailed();
     window.PumpFor(200);
-    EXPECT_EQ(window.Count(WM_PROXY_STATE_CHANGED), 2u);
+    EXPECT_EQ(window.Count(WM_PROXY_STATE_CHANGED), 1u);
     EXPECT_EQ(window.Count(WM_SET_CHECK_TIMER), 1u);
     EXPECT_EQ(proxy->GetState(), CheckFailed);
+    EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(true));
     EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
-    // "running" while CheckFailed with a check asked: nothing.
-    proxy->BeginConnectionCheck();
+    // "running" while CheckFailed: nothing.
+    proxy->OnAgentStatus("running");
     EXPECT_EQ(proxy->GetState(), CheckFailed);
-    proxy->Reset();
-    EXPECT_EQ(proxy->GetState(), Idle);
+    EXPECT_FALSE(OursOn());
+    // Connecting again from CheckFailed checks again.
+    proxy->Connect(FixtureServer("1"));
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 1");
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Checking);
+    proxy->Stop();
 }
 
 TEST_F(ProxyStateTest, IdleSendsNothingAndModeWaitsForTheNextConnect) {
@@ -194,43 +219,50 @@ TEST_F(ProxyStateTest, IdleSendsNothingAndModeWaitsForTheNextConnect) {
     EXPECT_TRUE(window.Ids().empty());
     proxy->Connect(FixtureServer());
     EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 0");
-    // While connected the mode goes to the agent at once.
+    // While connecting the mode goes to the agent at once.
     proxy->SetPacMode(PacModeRule);
     EXPECT_EQ(peer.ReadFrame(), link::BuildPacModePack(true));
     proxy->SetPacMode(PacModeRule);
     EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
-    proxy->Reset();
+    proxy->Stop();
 }
 
-TEST_F(ProxyStateTest, RegistryFallbackWritesTheFullBypassList) {
-    SysProxySetting& setting = proxy->GetSysProxy();
-    // Both payment hosts are 127.0.0.1 in the test prefix.
-    EXPECT_EQ(setting.GetBypassList(),
-              "127.0.0.1;127.0.0.1;127.0.0.1;" + Configure::GetInstance()->GetVpnConfig()->GetServiceAddresses() +
-                  ";local");
-    ASSERT_TRUE(setting.SetRegistryProxy(true));
-    EXPECT_EQ(RegistryNumber("ProxyEnable"), 1u);
-    EXPECT_EQ(RegistryText("ProxyOverride"), setting.GetBypassList());
-    EXPECT_EQ(RegistryText("ProxyServer"), setting.GetProxyServer());
-    ASSERT_TRUE(setting.SetRegistryProxy(false));
-    EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u);
-    EXPECT_EQ(RegistryText("ProxyOverride"), setting.GetBypassList());
-    EXPECT_EQ(RegistryText("ProxyServer"), setting.GetProxyServer());
-    EXPECT_EQ(SysProxySetting::ResolveHostAddresses("not a host name"), "");
-}
+// The port the agent serves, the system proxy and the state's port are one: the
+// server's own local port when it names a port, else the configured one.
+TEST_F(ProxyStateTest, TheServersLocalPortIsTheConnectionsPort) {
+    struct Case {
+        const char* text;
+        const char* valid;
+    };
+    const Case cases[] = {{"18511", "18511"}, {"1", "1"}, {"65535", "65535"}, {"018512", ""},
+                          {"0", ""},          {"65536", ""}, {"", ""},          {"10801 ", ""},
+                          {"-1", ""},         {"1e4", ""},   {"0080", "80"}};
+    for (const Case& c : cases) EXPECT_EQ(ValidLocalPort(c.text), c.valid) << c.text;
 
-TEST_F(ProxyStateTest, PerConnectionOptionReadsBackThroughWinInet) {
-    proxy->GetSysProxy().Enable();
-    ProxySettings now = ReadProxySettings();
-    EXPECT_TRUE(now.flags & PROXY_TYPE_PROXY);
-    EXPECT_EQ(now.server, L"127.0.0.1:" + std::to_wstring(kLocalPort));
-    proxy->GetSysProxy().Disable();
-    now = ReadProxySettings();
-    EXPECT_EQ(now.flags & PROXY_TYPE_PROXY, 0u);
+    AttachPeer();
+    SServer own = FixtureServer();
+    own.SetLocalPort("18511");
+    proxy->Connect(own);
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18511 1");
+    EXPECT_EQ(proxy->GetLocalPort(), "18511");
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(RegistryText("ProxyServer"), "127.0.0.1:18511");
+    proxy->Stop();
+    peer.ReadFrame();
+    EXPECT_EQ(RegistryNumber("ProxyEnable"), 0u) << "ours is told by the port it was switched on with";
+    proxy->OnAgentStatus("stopping");
+
+    SServer none = FixtureServer();
+    none.SetLocalPort("not a port");
+    proxy->Connect(none);
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 1");
+    EXPECT_EQ(proxy->GetLocalPort(), "18510");
+    proxy->Stop();
 }
 
 // A proxy of the user's own survives our start, is kept aside while ours is on and comes
-// back whenever ours goes off: a disconnect, a failed check, the end of the state machine.
+// back whenever ours goes off: a disconnect, a failed check, the agent going away, the
+// end of the state machine.
 TEST_F(ProxyStateTest, TheUsersOwnProxyIsKeptAndPutBack) {
     using namespace user_proxy_fixture;
     proxy.reset();
@@ -241,26 +273,57 @@ TEST_F(ProxyStateTest, TheUsersOwnProxyIsKeptAndPutBack) {
     AttachPeer();
 
     proxy->Connect(FixtureServer());
-    EXPECT_TRUE(IsOurProxy(ReadProxySettings(), proxy->GetSysProxy().GetProxyServer()));
-    proxy->Connect(FixtureServer());  // again: what was kept stays the user's
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "while connecting";
+    proxy->OnAgentStatus("running");
+    EXPECT_TRUE(OursOn());
     proxy->Stop();
     EXPECT_TRUE(HoldsUsersOwnProxy()) << "after a disconnect";
-    proxy->Reset();
+    proxy->OnAgentStatus("stopping");
 
     proxy->Connect(FixtureServer("1"));
-    proxy->BeginConnectionCheck();
+    proxy->OnAgentStatus("running");
     proxy->OnCheckFailed();
     EXPECT_TRUE(HoldsUsersOwnProxy()) << "after a failed check";
-    proxy->Reset();
+    proxy->Stop();
+    proxy->OnAgentStatus("stopping");
 
     proxy->Connect(FixtureServer());
+    proxy->OnAgentStatus("running");
+    LosePeer();
+    EXPECT_TRUE(HoldsUsersOwnProxy()) << "after the agent went away";
+    AttachPeer();
+    proxy->OnAgentStatus("running");
+    EXPECT_TRUE(OursOn());
     proxy.reset();
     EXPECT_TRUE(HoldsUsersOwnProxy()) << "after the state machine ended";
     SetDirectAccess();
 }
 
+// When the user's settings cannot be kept aside, ours is never switched on (going off
+// would leave direct access instead of their proxy): the window is told instead.
+TEST_F(ProxyStateTest, UnkeptUserSettingsLeaveOursOff) {
+    using namespace user_proxy_fixture;
+    SetUsersOwnProxy();
+    const auto keep = SysProxySetting::keepUserProxy;
+    SysProxySetting::keepUserProxy = [](const ProxySettings&, const std::string&) { return false; };
+    AttachPeer();
+    proxy->Connect(FixtureServer());
+    peer.ReadFrame();
+    window.Clear();
+    proxy->OnAgentStatus("running");
+    SysProxySetting::keepUserProxy = keep;
+    ASSERT_TRUE(window.WaitFor(WM_CONNECTION_FAILED));
+    EXPECT_EQ(window.First(WM_CONNECTION_FAILED).w, static_cast<WPARAM>(FailureUserProxyNotKept));
+    EXPECT_EQ(proxy->GetState(), Connecting);
+    ProxySettings now = ReadProxySettings();
+    EXPECT_EQ(now.server, kUsersServer);
+    proxy->Stop();
+    EXPECT_TRUE(HoldsUsersOwnProxy());
+    SetDirectAccess();
+}
+
 // A verdict that comes after the state moved on (the probe may answer up to 3.5 s late)
-// changes nothing: a pass counts only while checking, a failure while checking or failed.
+// changes nothing, nor one for a check that a later one replaced.
 TEST_F(ProxyStateTest, LateCheckVerdictsChangeNothing) {
     AttachPeer();
     proxy->OnCheckPassed();
@@ -268,23 +331,31 @@ TEST_F(ProxyStateTest, LateCheckVerdictsChangeNothing) {
     EXPECT_EQ(proxy->GetState(), Idle);
     proxy->Connect(FixtureServer("1"));
     peer.ReadFrame();
-    proxy->SetConnectedState();
+    proxy->OnAgentStatus("running");  // the first check starts
+    peer.ReadFrame();
+    // The agent goes away and comes back: the check starts again.
+    LosePeer();
+    EXPECT_EQ(proxy->GetState(), Connecting);
+    AttachPeer();
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 1");
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Checking);
+    proxy->OnCheckFailed();  // the first check's
+    EXPECT_EQ(proxy->GetState(), Checking);
+    proxy->OnCheckPassed();  // the second's
+    EXPECT_EQ(proxy->GetState(), Connected);
     window.PumpFor(100);
     window.Clear();
     proxy->OnCheckFailed();
-    proxy->OnCheckPassed();
     EXPECT_EQ(proxy->GetState(), Connected);
-    EXPECT_EQ(RegistryNumber("ProxyEnable"), 1u);
-    window.PumpFor(100);
-    EXPECT_TRUE(window.Ids().empty());
-    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
+    EXPECT_TRUE(OursOn());
     proxy->Stop();
-    proxy->Reset();
 }
 
-// After a stop no server goes to the agent and nothing it reports moves the state, even
-// when the agent reconnects right then or the connect had timed out to Idle before.
-TEST_F(ProxyStateTest, AfterAStopTheServerIsNeverSentAgain) {
+// After a stop no server goes to the agent and nothing it says about the connection that
+// ended moves the state, even when the agent reconnects right then or a new connection
+// has started since.
+TEST_F(ProxyStateTest, ReportsOfAnEndedConnectionMoveNothing) {
     AttachPeer();
     for (int round = 0; round < 20; ++round) {
         proxy->Connect(FixtureServer());
@@ -296,21 +367,96 @@ TEST_F(ProxyStateTest, AfterAStopTheServerIsNeverSentAgain) {
         std::string last;
         for (std::string frame; !(frame = peer.ReadFrameWithin(200)).empty();) last = frame;
         ASSERT_EQ(last, link::BuildStopPack()) << "round " << round;
-        proxy->OnAgentStatus("stopping");
         ASSERT_EQ(proxy->GetState(), Idle);
+        proxy->OnAgentStatus("running");
+        ASSERT_EQ(proxy->GetState(), Idle);
+        proxy->OnAgentStatus("stopping");
     }
-    proxy->OnAgentStatus("running");
-    EXPECT_EQ(proxy->GetState(), Idle);
 
-    // A connect that timed out to Idle, then a stop: the configuration is forgotten too.
+    // Connect, give up, connect again at once: the first server's late "running" and the
+    // stop's "stopping" come while the second connect waits; only its own "running" counts.
     proxy->Connect(FixtureServer());
     peer.ReadFrame();
-    proxy->Reset();
     proxy->Stop();
+    peer.ReadFrame();
+    proxy->Connect(FixtureServer());
+    peer.ReadFrame();
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Connecting);
+    EXPECT_FALSE(OursOn());
+    proxy->OnAgentStatus("stopping");
+    EXPECT_EQ(proxy->GetState(), Connecting);
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Connected);
+    EXPECT_TRUE(OursOn());
+
+    // A "stopping" nobody asked for: the agent serves no more, so neither are we.
+    proxy->OnAgentStatus("stopping");
+    EXPECT_EQ(proxy->GetState(), Idle);
+    EXPECT_FALSE(OursOn());
     proxy->OnAgentConnected();
     EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
+}
+
+// The agent dies while connected: Connecting with ours off; a click on disconnect then
+// ends in Idle though the agent cannot be told, and the next connect works; left alone,
+// the agent started again gets the server with the mode in force and serves again.
+TEST_F(ProxyStateTest, TheAgentGoingAwayWhileConnected) {
+    AttachPeer();
+    proxy->SetPacMode(PacModeGlobal);
+    proxy->Connect(FixtureServer());
+    peer.ReadFrame();
     proxy->OnAgentStatus("running");
+    ASSERT_EQ(proxy->GetState(), Connected);
+
+    LosePeer();
+    EXPECT_EQ(proxy->GetState(), Connecting);
+    EXPECT_FALSE(OursOn());
+    AttachPeer();
+    EXPECT_EQ(LineOf(peer.ReadFrame()), "127.0.0.1 18501 chacha20-ietf-poly1305 vexa-conn-test 18510 0");
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Connected);
+    EXPECT_TRUE(OursOn());
+
+    LosePeer();
+    window.PumpFor(50);
+    window.Clear();
+    proxy->Stop();  // the stop cannot be delivered
+    window.PumpFor(100);
     EXPECT_EQ(proxy->GetState(), Idle);
+    EXPECT_EQ(window.Count(WM_PROXY_STATE_CHANGED), 1u);
+    AttachPeer();
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty()) << "nothing in force is resent";
+    proxy->Connect(FixtureServer());
+    EXPECT_NE(LineOf(peer.ReadFrame()).find("vexa-conn-test"), std::string::npos);
+    proxy->OnAgentStatus("running");
+    EXPECT_EQ(proxy->GetState(), Connected);
+    proxy->Stop();
+}
+
+// No agent can be started: a connect is told at once (and so is one under way), until an
+// agent connects again.
+TEST_F(ProxyStateTest, AnUnavailableAgentFailsTheConnect) {
+    proxy->Connect(FixtureServer());
+    window.PumpFor(100);
+    window.Clear();
+    proxy->OnAgentUnavailable();
+    proxy->OnAgentUnavailable();
+    window.PumpFor(200);
+    EXPECT_EQ(window.Count(WM_CONNECTION_FAILED), 1u);
+    EXPECT_EQ(window.First(WM_CONNECTION_FAILED).w, static_cast<WPARAM>(FailureAgentUnavailable));
+    proxy->Stop();
+    window.Clear();
+    proxy->Connect(FixtureServer());
+    window.PumpFor(200);
+    EXPECT_EQ(window.Count(WM_CONNECTION_FAILED), 1u);
+    proxy->Stop();
+    AttachPeer();  // an agent connects: connecting is possible again
+    window.Clear();
+    proxy->Connect(FixtureServer());
+    window.PumpFor(200);
+    EXPECT_EQ(window.Count(WM_CONNECTION_FAILED), 0u);
+    proxy->Stop();
 }
 
 // The whole path: the agent written out and started, the server handed over, the

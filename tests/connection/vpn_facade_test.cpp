@@ -158,7 +158,7 @@ TEST_F(VpnFacadeTest, ConnectAndDisconnectReportToTheService) {
     vpn->Disconnect();
     EXPECT_EQ(devservice::WaitForLog("stopvpn", 1, since).size(), 1u);
     EXPECT_EQ(devservice::WaitForLog("uploaddata", 1, since).size(), 1u);
-    vpn->proxyManager->Reset();
+    EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
     // Idle: disconnecting again sends nothing.
     vpn->Disconnect();
     Sleep(300);

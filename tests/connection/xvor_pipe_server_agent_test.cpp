@@ -24,6 +24,8 @@ constexpr char kToken[] = "5f1c0ffee5f1c0ffee5f1c0ffee5f1c0";
 class RecordingEvents : public IAgentLinkEvents {
 public:
     void OnAgentConnected() override { ++connected; }
+    void OnAgentLost() override {}
+    void OnAgentUnavailable() override {}
     void OnAgentStatus(const std::string& status) override { statuses.push_back(status); }
     void OnAgentTraffic(int64_t sent, int64_t received) override { traffic.push_back({sent, received}); }
     void OnAgentUrlRecord(std::unique_ptr<XUrlRecord> record) override { records.push_back(*record); }
@@ -182,30 +184,20 @@ TEST_F(LinkTest, StopPackIsOneSixtyByteFrame) {
     EXPECT_EQ(frame.substr(4), link::BuildStopPack());
 }
 
-TEST_F(LinkTest, ServerConfigIsRememberedOnlyWhenSent) {
+TEST_F(LinkTest, ServerPackCarriesTheLineAndItsMode) {
     LinkPeer peer;
     Connect(peer);
-    EXPECT_FALSE(endpoint.ResendServerConfig());  // nothing remembered yet
-    ASSERT_TRUE(endpoint.SendServerConfig(MakeServer("first"), false));
-    const std::string payload = peer.ReadFrame();
     const std::string prefix = "{\"Flag\":\"xvorpipepack\",\"Packtype\":\"1\",\"Packcontent\":\"";
-    ASSERT_EQ(payload.compare(0, prefix.size(), prefix), 0) << payload;
-    EXPECT_EQ(DecodeLine(payload.substr(prefix.size(), payload.size() - prefix.size() - 2)),
-              "127.0.0.1 18501,18502 chacha20-ietf-poly1305 first 10801 0");
-    // An empty password sends nothing and keeps what was remembered.
+    for (bool ruleMode : {false, true}) {
+        ASSERT_TRUE(endpoint.SendServerConfig(MakeServer("first"), ruleMode));
+        const std::string payload = peer.ReadFrame();
+        ASSERT_EQ(payload.compare(0, prefix.size(), prefix), 0) << payload;
+        EXPECT_EQ(DecodeLine(payload.substr(prefix.size(), payload.size() - prefix.size() - 2)),
+                  std::string("127.0.0.1 18501,18502 chacha20-ietf-poly1305 first 10801 ") + (ruleMode ? "1" : "0"));
+    }
+    // An empty password has no line: nothing is sent.
     EXPECT_FALSE(endpoint.SendServerConfig(MakeServer(""), true));
-    EXPECT_EQ(endpoint.GetConfigState(), 1);
-    EXPECT_EQ(endpoint.GetRememberedServer().GetStarosPassword(), "first");
-    // Resent after a reconnection: the same server, rule-based.
-    ASSERT_TRUE(endpoint.ResendServerConfig());
-    const std::string resent = peer.ReadFrame();
-    EXPECT_EQ(DecodeLine(resent.substr(prefix.size(), resent.size() - prefix.size() - 2)),
-              "127.0.0.1 18501,18502 chacha20-ietf-poly1305 first 10801 1");
-    // The stop forgets the configuration state, not the server; nothing is resent then.
-    ASSERT_TRUE(endpoint.SendStop());
-    EXPECT_EQ(endpoint.GetConfigState(), 0);
-    EXPECT_EQ(endpoint.GetRememberedServer().GetStarosPassword(), "first");
-    EXPECT_FALSE(endpoint.ResendServerConfig());
+    EXPECT_TRUE(peer.ReadFrameWithin(300).empty());
 }
 
 TEST_F(LinkTest, ReceivedFramesReachTheEvents) {

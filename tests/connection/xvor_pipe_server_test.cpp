@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "connection/agent_files.h"
@@ -25,14 +26,24 @@ using namespace agent_harness;
 
 namespace {
 
-// Does with the reports what the state machine does with the reconnection: hands the
-// remembered server over again.
+// Does with the reports what the state machine does with a reconnection: hands the
+// server in force over again; and counts the link's losses and failed starts.
 class RecordingEvents : public IAgentLinkEvents {
 public:
     explicit RecordingEvents(XVorPipeServer& link) : link(link) {}
     void OnAgentConnected() override {
         ++connections;
-        link.ResendServerConfig();
+        std::lock_guard<std::mutex> guard(lock);
+        if (inForce) link.SendServerConfig(*inForce, ruleMode);
+    }
+    void OnAgentLost() override { ++losses; }
+    void OnAgentUnavailable() override { ++unavailable; }
+    // What the link is to serve from now on (nothing: no server).
+    void Serve(const SServer* server, bool mode) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (server != nullptr) inForce = *server;
+        else inForce.reset();
+        ruleMode = mode;
     }
     void OnAgentStatus(const std::string& status) override {
         std::lock_guard<std::mutex> guard(lock);
@@ -52,7 +63,11 @@ public:
     }
 
     XVorPipeServer& link;
+    std::optional<SServer> inForce;
+    bool ruleMode = true;
     std::atomic<int> connections{0};
+    std::atomic<int> losses{0};
+    std::atomic<int> unavailable{0};
     std::atomic<int64_t> sentTotal{0};
     std::atomic<int64_t> receivedTotal{0};
     std::mutex lock;
@@ -164,25 +179,31 @@ TEST_F(AgentLinkTest, AStrangerBeforeTheAgentGetsNothing) {
     EXPECT_NE(Log().find("refused a connection from port:"), std::string::npos) << Log();
 }
 
-TEST_F(AgentLinkTest, ARestartedAgentGetsTheServerAgainInRuleMode) {
+TEST_F(AgentLinkTest, AnAgentThatDiesIsReportedLostAndStartedAgain) {
     server.Start();
     ASSERT_TRUE(WaitUntil([&] { return server.HasClient(); }));
-    ASSERT_TRUE(server.SendServerConfig(FixtureServer("1"), false));
+    const SServer fixture = FixtureServer("1");
+    events.Serve(&fixture, false);
+    ASSERT_TRUE(server.SendServerConfig(fixture, false));
     ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; }));
 
-    // The agent dies: the thread starts it again and the server is handed over again.
+    // The agent dies: the loss is reported, the thread starts it again and the server in
+    // force is handed over again.
     TerminateTestAgents();
     ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 2; }, 30000)) << Log();
+    EXPECT_EQ(events.losses.load(), 1);
     EXPECT_EQ(events.connections.load(), 2);
     EXPECT_EQ(CountTestAgents(), 1);
 
-    // After a stop pack nothing is resent to the next agent.
+    // Nothing in force: the next agent gets nothing.
+    events.Serve(nullptr, true);
     ASSERT_TRUE(server.SendStop());
     ASSERT_TRUE(WaitUntil([&] { return events.Count("stopping") == 1; }));
     TerminateTestAgents();
     ASSERT_TRUE(WaitUntil([&] { return events.connections.load() == 3; }, 30000));
     Sleep(1500);
     EXPECT_EQ(events.Count("running"), 2u);
+    EXPECT_EQ(events.losses.load(), 2);
 }
 
 // An agent that ends at once is started again after pauses that double, not in a loop; a
@@ -200,10 +221,10 @@ TEST_F(AgentLinkTest, AnAgentThatEndsAtOnceIsRestartedOnASchedule) {
 }
 
 TEST_F(AgentLinkTest, StopEndsAWaitingThreadAndTheAgent) {
-    // No program to start: the thread waits for an agent that never comes.
-    DeleteFileA(paths.agentLaunchPath.c_str());
+    // An agent that never connects: the thread waits for it.
+    ASSERT_TRUE(CopyFileA(TestProgram("connection_test_sleeper.exe").c_str(), paths.agentLaunchPath.c_str(), FALSE));
     server.Start();
-    ASSERT_TRUE(WaitUntil([&] { return server.HasListener(); }));
+    ASSERT_TRUE(WaitUntil([&] { return CountTestAgents() == 1; }));
     Sleep(200);
     const DWORD start = GetTickCount();
     server.Stop();
@@ -211,6 +232,34 @@ TEST_F(AgentLinkTest, StopEndsAWaitingThreadAndTheAgent) {
     EXPECT_FALSE(server.HasListener());
     EXPECT_EQ(server.GetPort(), XVorPipeServerAgent::kFirstPort);
     EXPECT_EQ(Occurrences(Log(), "accept errorcode:"), 1u) << Log();
+    EXPECT_EQ(CountTestAgents(), 0);
+}
+
+// No agent can be started (no program; no token for its link): it is said once per try,
+// tried again after pauses that double, and the agent is never started without a token.
+TEST_F(AgentLinkTest, AnAgentThatCannotBeStartedIsReportedAndTriedOnASchedule) {
+    DeleteFileA(paths.agentLaunchPath.c_str());
+    server.Start();
+    ASSERT_TRUE(WaitUntil([&] { return events.unavailable.load() >= 2; }, 5000));
+    Sleep(2500);
+    EXPECT_LE(events.unavailable.load(), 3) << "at 0, 1 and 3 s";
+    EXPECT_GE(Occurrences(Log(), "agent start failed"), 2u) << Log();
+    server.Stop();
+
+    ASSERT_TRUE(WriteAgentFiles(paths));
+    const auto makeToken = XVorPipeServer::makeToken;
+    XVorPipeServer::makeToken = [] { return std::string(); };
+    XVorPipeServer tokenless(paths);
+    RecordingEvents told(tokenless);
+    tokenless.SetEvents(&told);
+    tokenless.Start();
+    ASSERT_TRUE(WaitUntil([&] { return told.unavailable.load() >= 1; }, 5000));
+    Sleep(1500);
+    tokenless.Stop();
+    XVorPipeServer::makeToken = makeToken;
+    EXPECT_GE(Occurrences(Log(), "agent token failed"), 1u) << Log();
+    EXPECT_EQ(Occurrences(Log(), "agent started pid:"), 0u) << Log();
+    EXPECT_EQ(CountTestAgents(), 0);
 }
 
 // Only our agent and agents left by an earlier run (the same program file) are ended; a

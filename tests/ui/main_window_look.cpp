@@ -1,8 +1,9 @@
 // Shows the main window with sample data, and a second one greyed under the expiry
 // panel, for a look by eye (a screenshot of the test display):
-//   DISPLAY=:57 scripts/wine-run --prefix <build>/wineprefix main_window_look.exe [seconds] [state]
-// state: the connection state to show (0 idle ... 4 connected; default 4). Built, not run
-// by CTest. Uses the working folder of the prefix.
+//   DISPLAY=:57 scripts/wine-run --prefix <build>/wineprefix main_window_look.exe [seconds] [state] [tips]
+// state: the connection state to show (0 idle ... 4 connected; default 4); tips: the tips
+// line's text (default "網絡錯誤"). Built, not run by CTest. Uses the working folder of the
+// prefix.
 #include <windows.h>
 #include <cstdlib>
 #include "connection/proxy_manager.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         greyed.Create(nullptr);
         SavedWindowPos = {30, 30};
         main.ShowDialog();
-        main.SetTipsText("網絡錯誤");
+        main.SetTipsText(argc > 3 ? argv[3] : "網絡錯誤");
         SavedWindowPos = {420, 30};
         greyed.ShowDialog();
         auto pumpFor = [](DWORD ms) {

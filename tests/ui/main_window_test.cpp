@@ -52,9 +52,11 @@ protected:
         main.SetTarget(loginWindow.handle());
         w = main.GetSafeHwnd();
         main.RefreshData();  // as showing it does
-        // What the login window does with the state messages.
+        // What the login window does with the state messages, the failures and a sign-out.
         loginWindow.onMessage = [this](const PostedMessage& m) {
             if (m.id == WM_PROXY_STATE_CHANGED) main.RefreshConnectState();
+            if (m.id == WM_CONNECTION_FAILED) main.OnConnectionFailed(static_cast<uint32_t>(m.w));
+            if (m.id == WM_LOGOUT) vpn->OnLoggedOut();
         };
     }
     void TearDown() override {
@@ -126,7 +128,7 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
         {IDC_MAIN_CHANGE_PASSWORD, {37, 658, 97, 676}, L"修改密碼", FontYaHei110, kLinkGreen},
         {IDC_MAIN_SUPPORT, {133, 658, 193, 676}, L"聯系客服", FontYaHei110, kLinkGreen},
         {IDC_MAIN_VERSION, {145, 685, 195, 700}, nullptr, FontYaHei90, kGreyText},
-        {IDC_MAIN_TIPS, {58, 685, 128, 705}, L"", FontYaHei100, kRed},
+        {IDC_MAIN_TIPS, {58, 685, 144, 705}, L"", FontYaHei100, kRed},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.id);
@@ -226,34 +228,54 @@ TEST_F(MainWindowTest, ConnectPictureAndStateTextFollowTheConnectionState) {
     EXPECT_EQ(ConnectPicture(), main.connectImage.Get());
 }
 
-TEST_F(MainWindowTest, ConnectButtonDoesNothingWhileConnectingCheckingOrAfterAFailedCheck) {
-    for (ProxyState state : {Connecting, Checking, CheckFailed}) {
-        SCOPED_TRACE(state);
-        SetState(state);
-        loginWindow.Clear();
-        const bool proxyBefore = SystemProxyOn();
+// The connect picture connects (after a failed check too); any other ends what is under
+// way, the agent told or not.
+TEST_F(MainWindowTest, ConnectButtonConnectsOrEndsWhatIsUnderWay) {
+    struct Case {
+        ProxyState before;
+        ProxyState after;
+    } cases[] = {{Connecting, Idle}, {Checking, Idle}, {Connected, Idle}, {CheckFailed, Connecting}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        SetState(c.before);
         ClickControl(w, IDC_MAIN_CONNECT);
         PumpPending();
-        EXPECT_EQ(vpn->proxyManager->GetState(), state);
-        EXPECT_EQ(SystemProxyOn(), proxyBefore);
-        EXPECT_TRUE(loginWindow.Ids().empty());
-        EXPECT_FALSE(TimerWasRunning(w, CDlgMain::kConnectTimer));
+        EXPECT_EQ(vpn->proxyManager->GetState(), c.after);
+        EXPECT_FALSE(SystemProxyOn());
+        EXPECT_EQ(TimerWasRunning(w, CDlgMain::kConnectTimer), c.after == Connecting);
         EXPECT_FALSE(Grey());
+        vpn->Disconnect();
+        PumpPending();
     }
+}
+
+// Every way into Connecting is given up on in time, a click or not (the agent went away
+// while connected and is being started again); leaving Connecting disarms it.
+TEST_F(MainWindowTest, GiveUpIsArmedWhileConnectingWhateverLedThere) {
+    SetState(Connecting);
+    EXPECT_TRUE(TimerWasRunning(w, CDlgMain::kConnectTimer));
+    SetState(Idle);
+    SetState(Connecting);
+    SetState(Connected);
+    EXPECT_FALSE(TimerWasRunning(w, CDlgMain::kConnectTimer));
+    vpn->proxyManager->state = Idle;
 }
 
 TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops) {
     ClickControl(w, IDC_MAIN_CONNECT);
     EXPECT_EQ(vpn->proxyManager->GetState(), Connecting);
     EXPECT_EQ(ConnectPicture(), main.connectingImage.Get());
-    EXPECT_TRUE(SystemProxyOn());
-    // No agent answers: the connection is given up and the button invites again.
+    EXPECT_FALSE(SystemProxyOn()) << "nobody serves our port yet";
+    // No agent answers: the connection is given up, the tips line says so, the button
+    // invites again.
     const DWORD start = GetTickCount();
     ASSERT_TRUE(PumpUntil([&] { return vpn->proxyManager->GetState() == Idle; }, 8000));
     EXPECT_GE(GetTickCount() - start, 4500u);
     PumpPending();
     EXPECT_EQ(ConnectPicture(), main.connectImage.Get());
     EXPECT_EQ(Text(GetDlgItem(main.vpnPanel->GetSafeHwnd(), IDC_VPN_STATE)), L"未連接");
+    EXPECT_EQ(Text(Item(IDC_MAIN_TIPS)), L"連接失敗");
+    EXPECT_FALSE(SystemProxyOn());
 
     Connect();
     main.RefreshConnectState();
@@ -261,8 +283,25 @@ TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops
     ClickControl(w, IDC_MAIN_CONNECT);
     PumpPending();
     EXPECT_FALSE(SystemProxyOn());
+    EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
     ASSERT_EQ(loginWindow.Count(WM_SET_CHECK_TIMER), 1u);
     EXPECT_EQ(loginWindow.First(WM_SET_CHECK_TIMER).w, 0u);
+}
+
+// A connection that cannot go on ends as a disconnect ends it, and the line says why.
+TEST_F(MainWindowTest, AFailedConnectionEndsAndTheTipsLineSaysWhy) {
+    const std::pair<uint32_t, const wchar_t*> cases[] = {
+        {FailureUserProxyNotKept, L"系統代理失敗"}, {FailureAgentUnavailable, L"代理啟動失敗"}, {0, L"連接失敗"}};
+    for (const auto& [why, text] : cases) {
+        SCOPED_TRACE(why);
+        ClickControl(w, IDC_MAIN_CONNECT);
+        ASSERT_EQ(vpn->proxyManager->GetState(), Connecting);
+        PostMessageW(loginWindow.handle(), WM_CONNECTION_FAILED, why, 0);
+        PumpPending();
+        EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+        EXPECT_EQ(Text(Item(IDC_MAIN_TIPS)), text);
+        EXPECT_FALSE(TimerWasRunning(w, CDlgMain::kConnectTimer));
+    }
 }
 
 TEST_F(MainWindowTest, ConnectWithoutServiceShowsTheExpiryPanelInsteadWhateverThePurchaseSwitch) {
@@ -401,6 +440,7 @@ TEST_F(MainWindowTest, SwitchAccountSignsOutAndTheCloseButtonAlsoEndsTheProgram)
         c.press();
         const std::vector<MSG> quits = PumpPending();
         EXPECT_EQ(quits.size(), c.quits ? 1u : 0u);
+        // One sign-out, by the login window.
         EXPECT_EQ(loginWindow.Count(WM_LOGOUT), 1u);
         ASSERT_EQ(loginWindow.Count(WM_SET_CHECK_TIMER), 1u);
         EXPECT_EQ(loginWindow.First(WM_SET_CHECK_TIMER).w, 0u);
@@ -408,7 +448,7 @@ TEST_F(MainWindowTest, SwitchAccountSignsOutAndTheCloseButtonAlsoEndsTheProgram)
         EXPECT_EQ(loginWindow.First(WM_SET_UPLOAD_TIMER).w, 0u);
         EXPECT_FALSE(vpn->loggedIn);
         EXPECT_FALSE(SystemProxyOn());
-        vpn->proxyManager->state = Idle;
+        EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
     }
 }
 

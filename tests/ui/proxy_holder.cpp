@@ -1,5 +1,5 @@
 // Switches our system proxy on as a connected client does (keeping the user's own aside),
-// then leaves the way it is told to:
+// on a server's own local port (not the configured one), then leaves the way it is told:
 //   proxy_holder <local port> hold    waits to be killed
 //   proxy_holder <local port> exit    through the application's exit handling
 //   proxy_holder <local port> crash   through an access violation and the crash filter
@@ -9,18 +9,16 @@
 #include <string>
 
 #include "connection/sys_proxy_setting.h"
-#include "model/configure.h"
 #include "ui/app/qx_vpn_app.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     const std::string arguments = commandLine;
     const size_t blank = arguments.find(' ');
     if (blank == std::string::npos) return 2;
-    Configure::GetInstance()->GetVpnConfig()->localPort = arguments.substr(0, blank);
     const std::string how = arguments.substr(blank + 1);
     {
         SysProxySetting proxy;
-        proxy.Enable();
+        if (!proxy.Enable(arguments.substr(0, blank))) return 3;
     }
     if (how == "hold") {
         Sleep(60000);

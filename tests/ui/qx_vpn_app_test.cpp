@@ -1,6 +1,7 @@
 // The application's start, exit and crash handling with the system proxy a connected
-// client left on: a helper program switches ours on (keeping the user's own aside) and
-// then exits, crashes or is killed; every way, the user's own proxy comes back.
+// client left on: a helper program switches ours on (keeping the user's own aside) on a
+// server's own port and then exits, crashes or is killed; every way, the user's own proxy
+// comes back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,7 +44,8 @@ bool OursIsOn() { return IsOurProxy(ReadProxySettings(), std::string("127.0.0.1:
 class AppProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Configure::GetInstance()->GetVpnConfig()->localPort = kLocalPort;
+        // Not the port ours was switched on with: what was kept says which is ours.
+        Configure::GetInstance()->GetVpnConfig()->localPort = "18520";
         SetUsersOwnProxy();
     }
     void TearDown() override { SetDirectAccess(); }

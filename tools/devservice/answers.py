@@ -139,16 +139,18 @@ class Answers:
 
     def _groups(self) -> list:
         ss = self.catalogue.ss
+        port = self.switches.get("ssport") or ss.port
+        local_port = self.switches.get("localport") or ss.local_port
         groups = []
         for g in self.catalogue.groups:
             nas = [{
                 "id": n.id,
                 "shortname": n.shortname,
                 "nasname": self.enc(ss.host),
-                "ports": self.enc(str(ss.port)),
+                "ports": self.enc(str(port)),
                 "secret": self.enc(ss.cipher),
                 "starospassword": self.enc(ss.password),
-                "local_port": self.enc(ss.local_port),
+                "local_port": self.enc(local_port),
                 "ssrProtocol": "origin",
                 "ssrObfs": "plain",
                 "ssrObfsParam": "",

@@ -92,6 +92,10 @@ GLOBALS = {
     "notice_con": (str, None),
     "notice_ispop": (int, None),
     "notice_enddatetime": (str, None),
+    # What the server groups name, instead of the command line's: the ss-server's port (one
+    # where nothing listens makes a server that does not answer) and the local port.
+    "ssport": (int, None),
+    "localport": (str, None),
 }
 
 

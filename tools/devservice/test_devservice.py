@@ -208,6 +208,13 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(bytes.fromhex(entry["secret_plain_hex"]), query.encode())
         self.assertEqual(entry["headers"]["Cookie"], "__test=abc")
 
+        # The switches name another ss-server port and local port.
+        self.control("set", ssport="18399", localport="18433")
+        status, body = self.get(self.secret_target("login/enclogin.php", query))
+        server = json.loads(body)["servergroup"][0]["nas"][0]
+        self.assertEqual([self.dec(server[k]) for k in ("ports", "local_port")], ["18399", "18433"])
+        self.control("reset", only="switches")
+
     def test_both_spellings_of_every_api_path(self):
         # A base URL ending in "/" doubles the slash of endpoints that begin with one.
         refresh = "userid=vexatest&pwd=vexa1234&once=%s&encode=1" % once_now()

@@ -5,6 +5,7 @@ ACL) and a web server with a page to fetch through the client's proxy."""
 import http.server
 import json
 import os
+import socket
 import socketserver
 import subprocess
 import threading
@@ -103,6 +104,41 @@ class PageServer:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+class SlowServer:
+    """A server on 127.0.0.1:`port` whose connections wait: its one-place backlog is kept
+    full, so a connect is not answered (the system retries at 1 and 3 s) until `release`
+    makes room. Then it takes connections and holds them open, counting them."""
+
+    def __init__(self, port):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(0)
+        self.filler = socket.create_connection(("127.0.0.1", port))
+        self.held = []
+        self.accepted = 0
+        self._stop = threading.Event()
+
+    def release(self):
+        """Takes every connection from now on (the filler first)."""
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        self.listener.settimeout(0.2)
+        while not self._stop.is_set():
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                continue
+            self.held.append(connection)
+            self.accepted += 1
+
+    def stop(self):
+        self._stop.set()
+        for s in self.held + [self.filler, self.listener]:
+            s.close()
 
 
 class ServicePeers:

@@ -51,4 +51,11 @@ CONNECTING = "連接中..."
 CHECKING = "正在檢測服務器可用性..."
 CHECK_FAILED = "檢測失敗，請切換線路"
 CONNECTED = "代理端口[127.0.0.1:10801]"
+
+
+def connected(port):
+    """The state line when connected through the agent on that local port."""
+    return "代理端口[127.0.0.1:%d]" % port
 TRAFFIC_LEFT = "剩余流量"
+# The main window's tips line when a connection could not be made.
+CONNECT_FAILED = "連接失敗"

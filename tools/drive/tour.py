@@ -130,9 +130,9 @@ class Tour:
         self.driver.click(MAIN, Main.GLOBAL if global_mode else Main.PAC)
         self.shot("mode-global" if global_mode else "mode-rules")
 
-    def connect(self, timeout_ms=30000):
+    def connect(self, timeout_ms=30000, shows=CONNECTED):
         """Presses connect; returns the milliseconds until the connected state shows."""
-        ms = self.driver.click(MAIN, Main.CONNECT, until=(Main.STATE, CONNECTED), timeout_ms=timeout_ms)
+        ms = self.driver.click(MAIN, Main.CONNECT, until=(Main.STATE, shows), timeout_ms=timeout_ms)
         self.shot("connected")
         return ms
 

@@ -45,7 +45,7 @@ int CQxVPNApp::ExitInstance() {
     // The login window has ended the facade (and with it the agent) already; only the
     // system proxy is checked once more, without building anything.
     VPN::DestroyInstance();
-    SysProxySetting::SwitchOffOurProxy(SysProxySetting::OurProxyServer());
+    SysProxySetting::SwitchOffOurProxy();
     CoUninitialize();
     return 0;
 }
@@ -53,6 +53,6 @@ int CQxVPNApp::ExitInstance() {
 LONG WINAPI CQxVPNApp::UnhandledExceptionFilter(EXCEPTION_POINTERS*) {
     // Inside a crash: nothing is built and no thread is waited for. The agent ends by
     // itself when our end of the link goes with this process.
-    SysProxySetting::SwitchOffOurProxy(SysProxySetting::OurProxyServer());
+    SysProxySetting::SwitchOffOurProxy();
     return EXCEPTION_EXECUTE_HANDLER;
 }
