@@ -49,8 +49,9 @@ endfunction()
 #                  [ENVIRONMENT VAR=value...])
 # USER_STATE: the tests change per-user state of the prefix and take its lock.
 # X87: float arithmetic on the x87 unit (-mfpmath=387), as the shipping 32-bit build does
-#   it, on the 64-bit build that runs here; the sources (tests and the product sources
-#   they test) are compiled again for it, and its tests are named "x87.*". Only win64.
+#   it, on the 64-bit build; the sources (tests and the product sources they test) are
+#   compiled again for it, and its tests are named "x87.*". Only win64: it is the x87
+#   check of machines that run no 32-bit code, where the win32 suite does not run.
 # ENVIRONMENT: variables the test programs run with (the window tests' DISPLAY).
 function(vexa_add_gtest)
   cmake_parse_arguments(T "USER_STATE;X87" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})
