@@ -94,10 +94,12 @@ def is_32bit(program):
     return int.from_bytes(header[at + 4:at + 6], "little") == 0x14C
 
 
-def notepad_memory(driver, prefix, program):
+def notepad_memory(build, prefix, display, program):
     """Resident memory (MiB) of Wine's own notepad.exe of the program's architecture,
-    started the way the program is and left to settle, and where it lies."""
+    started the way the program is (on a desktop of its own) and left to settle, and
+    where it lies."""
     system = "syswow64" if is_32bit(program) else "system32"
+    driver = Driver(build, prefix, display, desktop="Notepad")
     driver.launch(os.path.join(prefix, "drive_c", "windows", system, "notepad.exe"))
     time.sleep(5)
     pid = wine_processes(prefix)["notepad.exe"]
@@ -195,7 +197,7 @@ def main():
             rss_agent.append(resident_mib(pids["vpnagent.exe"]) if "vpnagent.exe" in pids else None)
             program_kinds = resident_by_kind(pids["VexaVPN.exe"], "VexaVPN.exe")
             server_rss = resident_mib(pids["wineserver64"]) if "wineserver64" in pids else None
-            notepad_rss, notepad_kinds = notepad_memory(driver, prefix, program)
+            notepad_rss, notepad_kinds = notepad_memory(build, prefix, shown_on, program)
             rss_notepad.append(notepad_rss)
             driver.click(MAIN, Main.CONNECT, until=(Main.STATE, IDLE))
         tour.stop()
