@@ -63,5 +63,7 @@ def print_side_by_side(columns, top_dlls=6):
         order.update(kinds)
     print("  %-52s %s" % ("resident memory by kind (MiB)", "".join("%14s" % h for h, _ in folded_columns)))
     for kind, _ in order.most_common():
+        if all(kinds.get(kind, 0.0) < 0.05 for _, kinds in folded_columns):
+            continue
         print("  %-52s %s" % (kind, "".join("%14.1f" % kinds.get(kind, 0.0) for _, kinds in folded_columns)))
     print("  %-52s %s" % ("total", "".join("%14.1f" % sum(kinds.values()) for _, kinds in folded_columns)))
