@@ -1,14 +1,18 @@
-# Tests: GoogleTest programs run under Wine through scripts/wine-run. Only the win64
-# tree runs them (these machines execute no 32-bit code); win32 builds them only.
+# Tests: GoogleTest programs run under Wine through scripts/wine-run, in both trees: the
+# win32 ones through Wine's WoW64 layer (Debian's wine32), as the build that ships. On a
+# machine whose kernel runs no 32-bit code (scripts/runs-win32) the win32 tree builds its
+# tests and registers none: listing them would already need to run them.
 include(GoogleTest)
 
 set(VEXA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-if(VEXA_ARCH STREQUAL "win64")
-  set(VEXA_RUN_TESTS_DEFAULT ON)
-else()
-  set(VEXA_RUN_TESTS_DEFAULT OFF)
+option(VEXA_RUN_TESTS "Register the tests with CTest (runs them under Wine)" ON)
+if(VEXA_RUN_TESTS AND VEXA_ARCH STREQUAL "win32")
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/runs-win32 RESULT_VARIABLE runs_win32)
+  if(NOT runs_win32 EQUAL 0)
+    message(WARNING "This machine runs no 32-bit code (or wine32 is missing): the win32 tests are built, not run")
+    set(VEXA_RUN_TESTS OFF)
+  endif()
 endif()
-option(VEXA_RUN_TESTS "Register the tests with CTest (runs them under Wine)" ${VEXA_RUN_TESTS_DEFAULT})
 
 set(CMAKE_CROSSCOMPILING_EMULATOR
   ${PROJECT_SOURCE_DIR}/scripts/wine-run --prefix ${VEXA_WINEPREFIX})
@@ -45,8 +49,9 @@ endfunction()
 #                  [ENVIRONMENT VAR=value...])
 # USER_STATE: the tests change per-user state of the prefix and take its lock.
 # X87: float arithmetic on the x87 unit (-mfpmath=387), as the shipping 32-bit build does
-#   it, on the 64-bit build that runs here; the sources (tests and the product sources
-#   they test) are compiled again for it, and its tests are named "x87.*". Only win64.
+#   it, on the 64-bit build; the sources (tests and the product sources they test) are
+#   compiled again for it, and its tests are named "x87.*". Only win64: it is the x87
+#   check of machines that run no 32-bit code, where the win32 suite does not run.
 # ENVIRONMENT: variables the test programs run with (the window tests' DISPLAY).
 function(vexa_add_gtest)
   cmake_parse_arguments(T "USER_STATE;X87" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;ENVIRONMENT" ${ARGN})

@@ -26,19 +26,29 @@ fi
 # What the prefix must have imported: a digest of the registry files.
 wine_reg_digest() { { cat "${REG_FILES[@]}" 2>/dev/null || true; } | sha256sum | cut -c1-16; }
 
+# A prefix made while this machine could not run 32-bit code (before wine32 was
+# installed) has no 32-bit system (syswow64): the win32 programs do not start in it. It
+# is made anew once, and marked so that it never is again.
+wine_prefix_lacks_wow64() {
+  [ ! -f "$WINEPREFIX/.vexa-wow64" ] && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] &&
+    "$VEXA_ROOT/scripts/runs-win32"
+}
+
 # Creates the prefix once (boot, Chinese font replacements, loopback settings), and
 # imports the registry files again whenever they change.
 wine_prefix_ready() {
   local digest; digest=$(wine_reg_digest)
-  [ "$(cat "$WINEPREFIX/.vexa-ready" 2>/dev/null)" = "$digest" ] && return 0
+  [ "$(cat "$WINEPREFIX/.vexa-ready" 2>/dev/null)" = "$digest" ] && ! wine_prefix_lacks_wow64 && return 0
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    [ "$(cat "$WINEPREFIX/.vexa-ready" 2>/dev/null)" = "$digest" ] && exit 0
+    [ "$(cat "$WINEPREFIX/.vexa-ready" 2>/dev/null)" = "$digest" ] && ! wine_prefix_lacks_wow64 && exit 0
     [ -d "$VEXA_CACHE/locale/zh_CN.UTF-8" ] || die "the zh_CN locale is missing: run scripts/bootstrap"
-    if [ ! -f "$WINEPREFIX/.vexa-ready" ]; then
+    if [ ! -f "$WINEPREFIX/.vexa-ready" ] || wine_prefix_lacks_wow64; then
+      "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
       rm -rf "$WINEPREFIX"
       wine_quiet wineboot -i
+      if "$VEXA_ROOT/scripts/runs-win32"; then touch "$WINEPREFIX/.vexa-wow64"; fi
     fi
     local reg
     for reg in "${REG_FILES[@]}"; do

@@ -75,7 +75,14 @@ TEST(GetNtVersionNumbers, FillsTheRecord) {
     EXPECT_EQ(0u, version.dwBuildNumber >> 16);
 }
 
-TEST(IsOs64Bit, SixtyFourBitProcessIsNotUnderWow64) { EXPECT_FALSE(IsOs64Bit()); }
+// True exactly for a 32-bit process on 64-bit Windows: the win32 tests run under Wine's
+// WoW64 layer (a 64-bit Wine), the win64 ones natively. Kernel32's own answer is the oracle.
+TEST(IsOs64Bit, TrueExactlyUnderWow64) {
+    BOOL underWow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &underWow64));
+    EXPECT_EQ(underWow64 != FALSE, sizeof(void*) == 4) << "the tests run on 64-bit Windows";
+    EXPECT_EQ(IsOs64Bit(), underWow64 != FALSE);
+}
 
 IP_ADAPTER_INFO Adapter(UINT type, BYTE first) {
     IP_ADAPTER_INFO a = {};

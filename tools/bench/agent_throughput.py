@@ -11,10 +11,14 @@ the same local servers:
     few bytes both ways), against the same client idle. A tunnel takes two sockets in the
     client, in ss-server and (under Wine) in the wineserver, so a count beyond what the open
     file limit allows (about half of it) is lowered to that, and said so.
-Everything stays on 127.0.0.1 (ports 18490-18496). The agent runs in a Wine prefix of its own
-(made on the first run), whose server is started here with room for the sockets.
+Everything stays on 127.0.0.1 (ports 18490-18496, and 18503-18506 for a second agent). Each
+agent runs in a Wine prefix of its own (made on the first run), whose server is started
+here with room for the sockets. By default both agents run, one after the other, each beside
+ss-local: the win32 one (what ships: its 2 GB address space holds the idle tunnels) and the
+win64 one; a machine whose kernel runs no 32-bit code runs the win64 one only, and says so.
 
-    tools/bench/agent_throughput.py --build build/win64 [--size-mib 256] [--runs 5] [--rounds 3]
+    tools/bench/agent_throughput.py [--build build/win32 --build build/win64] [--size-mib 256]
+                                    [--runs 5] [--rounds 3]
 """
 import argparse
 import http.server
@@ -36,7 +40,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "agent"))
 import agent_harness as h  # noqa: E402
 
-# A range of its own, so the benchmark can run beside the tests.
+# A range of its own, so the benchmark can run beside the tests. Each further agent takes its
+# link, proxy and floor ports 10 above the one before.
 ORIGIN, SS_SERVER, SS_LOCAL, LINK, AGENT, ECHO, FLOOR = 18490, 18491, 18492, 18493, 18494, 18495, 18496
 CIPHER, PASSWORD = "chacha20-ietf-poly1305", "vexa-bench"
 SMALL = 1024
@@ -274,16 +279,96 @@ def print_memory(name, figures):
                                       "  ".join("%+.1f" % (f - figures[0]) for f in figures[1:])))
 
 
+def bench_prefix(build):
+    return os.path.join(build, "bench-wineprefix")
+
+
+def bench_agent(build, offset, args, counts, ss_local, quiet):
+    """One agent beside ss-local: bulk, small requests and memory with idle tunnels. Its
+    link, proxy and floor ports are the base ones plus `offset`."""
+    print("the %s agent (%s):" % (os.path.basename(build), build))
+    # A server of its own, started with the room for sockets set above.
+    prefix = bench_prefix(build)
+    link_port, agent_port, floor_port = LINK + offset, AGENT + offset, FLOOR + offset
+    subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "start", "--prefix", prefix], check=True)
+    config = argparse.Namespace(agent=os.path.join(build, "agent", "vpnagent.exe"),
+                                wine_run=os.path.join(ROOT, "scripts", "wine-run"), prefix=prefix)
+    with open(os.path.join(ROOT, "resources", "vpnagent.conf"), encoding="utf-8") as f:
+        template = f.read().replace("[General]", "[General]\nmax-connections = %d\nidle-timeout = %d"
+                                    % (max(counts + [0]) + 1000, IDLE_SECONDS))
+    link = h.LinkServer(link_port)
+    agent = h.AgentProcess(config, link_port, template)
+    try:
+        link.accept()
+        link.send_server("127.0.0.1", SS_SERVER, CIPHER, PASSWORD, agent_port, rule_mode=False)
+        if not link.wait_status("running"):
+            raise RuntimeError("the agent did not report running:\n" + agent.log_text())
+        agent_process = agent_pid(agent.folder)
+        server_process = wineserver_pid(os.path.realpath(prefix))
+
+        print("download of %d MiB through SOCKS5, median of %d runs (MB/s):" % (args.size_mib, args.runs))
+        reference, ours = [], []
+        for _ in range(args.runs):
+            reference.append(download(SS_LOCAL))
+            ours.append(download(agent_port))
+        print("  ss-local  %8.1f   %s" % (statistics.median(reference), " ".join("%.1f" % s for s in reference)))
+        print("  vpnagent  %8.1f   %s" % (statistics.median(ours), " ".join("%.1f" % s for s in ours)))
+        print("  ratio     %8.2f   (goal at least 1.0)" % (statistics.median(ours) / statistics.median(reference)))
+
+        print("small requests (%d bytes, a new SOCKS5 connection each): median of %d, %d rounds (ms):"
+              % (SMALL, args.requests, args.rounds))
+        floor_process = subprocess.Popen(
+            [config.wine_run, "--prefix", prefix, os.path.join(build, "winsock_floor.exe"), str(floor_port), str(ORIGIN)],
+            **quiet)
+        try:
+            wait_listening(floor_port)
+            reference, ours, floor = [], [], []
+            for _ in range(args.rounds):
+                reference.append(latency(SS_LOCAL, args.requests))
+                ours.append(latency(agent_port, args.requests))
+                floor.append(latency(floor_port, args.requests))
+        finally:
+            floor_process.kill()
+            floor_process.wait(10)
+        print("  ss-local  %8.2f   %s" % (statistics.median(reference), " ".join("%.2f" % s for s in reference)))
+        print("  vpnagent  %8.2f   %s" % (statistics.median(ours), " ".join("%.2f" % s for s in ours)))
+        print("  floor     %8.2f   %s   (winsock_floor.exe under the same Wine)"
+              % (statistics.median(floor), " ".join("%.2f" % s for s in floor)))
+        print("  difference %7.2f   (goal within 0.3)" % (statistics.median(ours) - statistics.median(reference)))
+        print("  floor - ss-local %.2f   (what any Windows program pays here beyond ss-local)"
+              % (statistics.median(floor) - statistics.median(reference)))
+
+        if counts:
+            print("resident memory with open idle tunnels (MiB): idle, %s"
+                  % ", ".join("%d tunnels" % c for c in counts))
+            print_memory("ss-local", memory(SS_LOCAL, [ss_local.pid], counts)[0])
+            ours, server = memory(agent_port, [agent_process, server_process], counts)
+            print_memory("vpnagent", ours)
+            print_memory("wineserver", server)
+            print("  (goal: vpnagent under 100 MiB more than idle at 10,000; the wineserver holds what"
+                  " the system would)")
+    finally:
+        link.close()
+        agent.wait_exit(10)
+        agent.close()
+        subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "stop", "--prefix", prefix])
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(ROOT, "build", "win64"))
+    parser.add_argument("--build", action="append", help="a build tree whose agent runs (again for more)")
     parser.add_argument("--size-mib", type=int, default=256)
     parser.add_argument("--runs", type=int, default=5, help="downloads per client")
     parser.add_argument("--requests", type=int, default=200)
     parser.add_argument("--rounds", type=int, default=3, help="rounds of small requests per client")
     parser.add_argument("--idle", default="1000,10000", help="idle tunnel counts, comma-separated")
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
+    builds = [os.path.abspath(b) for b in args.build or []]
+    if not builds:
+        builds = [os.path.join(ROOT, "build", "win32"), os.path.join(ROOT, "build", "win64")]
+        if subprocess.run([os.path.join(ROOT, "scripts", "runs-win32")]).returncode != 0:
+            print("note: this machine runs no 32-bit code: only the win64 agent runs")
+            builds = builds[1:]
     counts = [int(x) for x in args.idle.split(",") if x]
     files = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
@@ -295,7 +380,6 @@ def main():
     work = tempfile.mkdtemp(prefix="agent-bench-")
     processes = []
     echo = None
-    prefix = os.path.join(build, "bench-wineprefix")
     try:
         big, small = os.path.join(work, "big"), os.path.join(work, "small")
         block = os.urandom(1 << 20)
@@ -325,68 +409,8 @@ def main():
         if any(p.poll() is not None for p in processes):
             raise RuntimeError("ss-server or ss-local ended at once: are ports %d-%d taken?" % (ORIGIN, ECHO))
 
-        # A server of its own, started with the room for sockets set above.
-        subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "start", "--prefix", prefix], check=True)
-        config = argparse.Namespace(agent=os.path.join(build, "agent", "vpnagent.exe"),
-                                    wine_run=os.path.join(ROOT, "scripts", "wine-run"), prefix=prefix)
-        with open(os.path.join(ROOT, "resources", "vpnagent.conf"), encoding="utf-8") as f:
-            template = f.read().replace("[General]", "[General]\nmax-connections = %d\nidle-timeout = %d"
-                                        % (max(counts + [0]) + 1000, IDLE_SECONDS))
-        link = h.LinkServer(LINK)
-        agent = h.AgentProcess(config, LINK, template)
-        try:
-            link.accept()
-            link.send_server("127.0.0.1", SS_SERVER, CIPHER, PASSWORD, AGENT, rule_mode=False)
-            if not link.wait_status("running"):
-                raise RuntimeError("the agent did not report running:\n" + agent.log_text())
-            agent_process = agent_pid(agent.folder)
-            server_process = wineserver_pid(os.path.realpath(prefix))
-
-            print("download of %d MiB through SOCKS5, median of %d runs (MB/s):" % (args.size_mib, args.runs))
-            reference, ours = [], []
-            for _ in range(args.runs):
-                reference.append(download(SS_LOCAL))
-                ours.append(download(AGENT))
-            print("  ss-local  %8.1f   %s" % (statistics.median(reference), " ".join("%.1f" % s for s in reference)))
-            print("  vpnagent  %8.1f   %s" % (statistics.median(ours), " ".join("%.1f" % s for s in ours)))
-            print("  ratio     %8.2f   (goal at least 1.0)" % (statistics.median(ours) / statistics.median(reference)))
-
-            print("small requests (%d bytes, a new SOCKS5 connection each): median of %d, %d rounds (ms):"
-                  % (SMALL, args.requests, args.rounds))
-            floor_process = subprocess.Popen(
-                [config.wine_run, "--prefix", prefix, os.path.join(build, "winsock_floor.exe"), str(FLOOR), str(ORIGIN)],
-                **quiet)
-            try:
-                wait_listening(FLOOR)
-                reference, ours, floor = [], [], []
-                for _ in range(args.rounds):
-                    reference.append(latency(SS_LOCAL, args.requests))
-                    ours.append(latency(AGENT, args.requests))
-                    floor.append(latency(FLOOR, args.requests))
-            finally:
-                floor_process.kill()
-                floor_process.wait(10)
-            print("  ss-local  %8.2f   %s" % (statistics.median(reference), " ".join("%.2f" % s for s in reference)))
-            print("  vpnagent  %8.2f   %s" % (statistics.median(ours), " ".join("%.2f" % s for s in ours)))
-            print("  floor     %8.2f   %s   (winsock_floor.exe under the same Wine)"
-                  % (statistics.median(floor), " ".join("%.2f" % s for s in floor)))
-            print("  difference %7.2f   (goal within 0.3)" % (statistics.median(ours) - statistics.median(reference)))
-            print("  floor - ss-local %.2f   (what any Windows program pays here beyond ss-local)"
-                  % (statistics.median(floor) - statistics.median(reference)))
-
-            if counts:
-                print("resident memory with open idle tunnels (MiB): idle, %s"
-                      % ", ".join("%d tunnels" % c for c in counts))
-                print_memory("ss-local", memory(SS_LOCAL, [ss_local.pid], counts)[0])
-                ours, server = memory(AGENT, [agent_process, server_process], counts)
-                print_memory("vpnagent", ours)
-                print_memory("wineserver", server)
-                print("  (goal: vpnagent under 100 MiB more than idle at 10,000; the wineserver holds what"
-                      " the system would)")
-        finally:
-            link.close()
-            agent.wait_exit(10)
-            agent.close()
+        for index, build in enumerate(builds):
+            bench_agent(build, 10 * index, args, counts, ss_local, quiet)
         origin.shutdown()
     finally:
         for process in processes:
@@ -394,7 +418,8 @@ def main():
             process.wait(10)
         if echo and echo.is_alive():
             echo.terminate()
-        subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "stop", "--prefix", prefix])
+        for build in builds:
+            subprocess.run([os.path.join(ROOT, "scripts", "wine-server"), "stop", "--prefix", bench_prefix(build)])
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -8,9 +8,11 @@ of several runs, against the development service and a loopback ss-server (ports
   connect click to the connected state
   CPU of the program (and of its agent and the wineserver) over an idle spell after
   sign-in, and connected
-  resident memory of the program and its agent
+  resident memory of the program and its agent, beside Wine's own notepad.exe started the
+  same way in the same prefix (the 32-bit one for the win32 build), and where it lies
+  the size of the program users download
 
-    tools/bench/program_bench.py --build build/win64 [--runs 3] [--idle-seconds 60]
+    tools/bench/program_bench.py --build build/win32 [--runs 3] [--idle-seconds 60]
 """
 import argparse
 import os
@@ -26,6 +28,7 @@ from driver import Driver  # noqa: E402
 from peers import PrivateDisplay, ServicePeers  # noqa: E402
 from program_layout import CONNECTED, IDLE, LOGIN, MAIN, Login, Main  # noqa: E402
 from tour import Tour, add_demo_account  # noqa: E402
+from resident_memory import print_side_by_side, resident_by_kind  # noqa: E402
 
 WINE_SERVER = os.path.join(ROOT, "scripts", "wine-server")
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -78,7 +81,31 @@ GOALS = {
     "connect click to connected state": 1000.0,
     "CPU idle after sign-in, VexaVPN.exe": 1.0,
     "CPU connected and idle, VexaVPN.exe": 1.0,
+    "size of VexaVPN.exe": 4.0,
+    "resident memory, VexaVPN.exe / notepad.exe": 2.0,
 }
+
+
+def is_32bit(program):
+    """Whether a Windows program is a 32-bit (i386) one, from its PE header."""
+    with open(program, "rb") as f:
+        header = f.read(4096)
+    at = int.from_bytes(header[0x3C:0x40], "little")
+    return int.from_bytes(header[at + 4:at + 6], "little") == 0x14C
+
+
+def notepad_memory(build, prefix, display, program):
+    """Resident memory (MiB) of Wine's own notepad.exe of the program's architecture,
+    started the way the program is (on a desktop of its own) and left to settle, and
+    where it lies."""
+    system = "syswow64" if is_32bit(program) else "system32"
+    driver = Driver(build, prefix, display, desktop="Notepad")
+    driver.launch(os.path.join(prefix, "drive_c", "windows", system, "notepad.exe"))
+    time.sleep(5)
+    pid = wine_processes(prefix)["notepad.exe"]
+    figures = resident_mib(pid), resident_by_kind(pid, "notepad.exe")
+    driver.end("notepad.exe")
+    return figures
 
 
 def median_line(label, values, unit):
@@ -158,7 +185,7 @@ def main():
         tour.wait_start_settled()
         tour.sign_in()
         tour.choose_group(0)
-        connects, idle_signed_in, idle_connected, rss, rss_agent = [], [], [], [], []
+        connects, idle_signed_in, idle_connected, rss, rss_agent, rss_notepad = [], [], [], [], [], []
         for run in range(args.runs):
             time.sleep(5)
             idle_signed_in.append(idle_cpu(prefix, args.idle_seconds))
@@ -168,6 +195,10 @@ def main():
             pids = wine_processes(prefix)
             rss.append(resident_mib(pids["VexaVPN.exe"]))
             rss_agent.append(resident_mib(pids["vpnagent.exe"]) if "vpnagent.exe" in pids else None)
+            program_kinds = resident_by_kind(pids["VexaVPN.exe"], "VexaVPN.exe")
+            server_rss = resident_mib(pids["wineserver64"]) if "wineserver64" in pids else None
+            notepad_rss, notepad_kinds = notepad_memory(build, prefix, shown_on, program)
+            rss_notepad.append(notepad_rss)
             driver.click(MAIN, Main.CONNECT, until=(Main.STATE, IDLE))
         tour.stop()
         results["connect click to connected state"] = (connects, "ms")
@@ -177,14 +208,23 @@ def main():
         results["CPU with no program, wineserver64"] = (server_alone, "% of a core")
         results["resident memory, VexaVPN.exe (connected)"] = (rss, "MiB")
         results["resident memory, vpnagent.exe (connected)"] = (rss_agent, "MiB")
+        results["resident memory, notepad.exe"] = (rss_notepad, "MiB")
+        results["resident memory, VexaVPN.exe / notepad.exe"] = (
+            [ours / theirs for ours, theirs in zip(rss, rss_notepad)], "times")
+        results["resident memory, wineserver64 (program connected)"] = ([server_rss], "MiB")
+        results["size of VexaVPN.exe"] = ([os.path.getsize(program) / 1e6], "MB")
     finally:
         if prefix:
             subprocess.run([WINE_SERVER, "stop", "--prefix", prefix])
         peers.stop()
         display.stop()
-    print("medians of %d runs (idle spells of %d s):" % (args.runs, args.idle_seconds))
+    print("%s, medians of %d runs (idle spells of %d s):"
+          % ("win32" if is_32bit(program) else "win64", args.runs, args.idle_seconds))
     for label, (values, unit) in results.items():
         print(median_line(label, values, unit))
+    if rss_notepad:
+        print("where the resident memory lies (the last run):")
+        print_side_by_side([("VexaVPN.exe", program_kinds), ("notepad.exe", notepad_kinds)])
     return 0
 
 

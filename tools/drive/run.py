@@ -3,9 +3,10 @@
 ss-server (loopback-only ACL) and VexaVPN.exe under Wine in a prefix of its own, whose
 settings point every service host at 127.0.0.1.
 
-    run.py --build build/win64            on $DISPLAY, until the program ends or Ctrl-C
-    run.py --build build/win64 --tour     a short tour on a private display, with a
+    run.py --build build/win32            on $DISPLAY, until the program ends or Ctrl-C
+    run.py --build build/win32 --tour     a short tour on a private display, with a
                                           screenshot of each state
+    (build/win32: the 32-bit program users get; build/win64: the 64-bit one)
     --ss PORT:CIPHER:PASSWORD             the server groups name an ss-server of yours,
                                           already running on 127.0.0.1, instead
 """
@@ -57,7 +58,7 @@ def own_ss(text):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="the win64 build tree")
+    parser.add_argument("--build", required=True, help="the build tree whose program runs (build/win32 or build/win64)")
     parser.add_argument("--tour", action="store_true", help="the tour on a private display")
     parser.add_argument("--ss", type=own_ss, help="PORT:CIPHER:PASSWORD of your ss-server on 127.0.0.1")
     args = parser.parse_args()
