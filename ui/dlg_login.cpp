@@ -678,6 +678,8 @@ void CQxVPNDlg::OnCheckFailed() {
 
 void CQxVPNDlg::OnCheckUserResult(WPARAM usable, LPARAM period) {
     VPN* vpn = VPN::GetInstance();
+    // A check answered after the sign-out starts nothing again.
+    if (!vpn->loggedIn) return;
     vpn->ResetFailures();
     vpn->dataManager->SetUserEnabled(static_cast<int32_t>(usable));
     // The service's period, checked: a missing or unusable one means the default.

@@ -448,6 +448,28 @@ TEST_F(LoginWindowTest, PeriodsFromTheServiceBecomeTimersOnlyWhenUsable) {
     PumpFor(50);
 }
 
+// An account check answered after the sign-out starts no check timer again and changes
+// nothing.
+TEST_F(LoginWindowTest, AccountCheckResultsAfterTheSignOutAreIgnored) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    SignOut();
+    const int32_t period = login->checkPeriod;
+    struct Result {
+        WPARAM usable;
+        LPARAM period;
+    } results[] = {{1, 30}, {1, 0}, {0, 15}};
+    for (const Result& r : results) {
+        SCOPED_TRACE(r.period);
+        PostMessageW(Login(), WM_CHECK_USER_RESULT, r.usable, r.period);
+        PumpFor(100);
+        EXPECT_EQ(KillTimer(Login(), CQxVPNDlg::kCheckTimer), FALSE);
+        EXPECT_EQ(login->checkPeriod, period);
+    }
+    EXPECT_FALSE(VPN::GetInstance()->loggedIn);
+}
+
 TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
     RememberAccount("vexatest", "vexa1234");
     Start();
