@@ -41,17 +41,22 @@ bool ForgetPasswordManager::OnTaskSucceeded(XTask* base) {
     } else {
         const std::string account = DecryptResponseValue(answer["userid"].AsText());
         const std::string password = DecryptResponseValue(answer["pwd"].AsText());
+        // Fields that do not decipher make a malformed answer: the stored account (which the
+        // setters would persist at once) stays as it is.
+        const bool readable = !account.empty() && !password.empty();
         // In place, under the user's lock: a change made meanwhile (a refresh, a check)
         // is not overwritten by an older copy.
         bool recovered = false;
-        dataStore->WithUser([&](User& user) {
-            if (user.GetPassword().empty() || user.GetUserName().empty()) return;
-            user.SetUserName(account);
-            user.SetPassword(password);
-            user.SetValid(true);
-            user.SetUpdated(true);
-            recovered = true;
-        });
+        if (readable) {
+            dataStore->WithUser([&](User& user) {
+                if (user.GetPassword().empty() || user.GetUserName().empty()) return;
+                user.SetUserName(account);
+                user.SetPassword(password);
+                user.SetValid(true);
+                user.SetUpdated(true);
+                recovered = true;
+            });
+        }
         if (recovered) {
             Post(WM_USER_UPDATED, 0, 0);
             Post(WM_FORGET_PASSWORD_RESULT, 1, 0);

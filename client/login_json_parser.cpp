@@ -19,9 +19,23 @@ bool ReadUserNumbers(const JsonValue& info, UserNumbers& numbers) {
     return info["enableuser"].GetInt32(numbers.enabled) && info["version_evaluation"].GetInt32(numbers.versionEvaluation);
 }
 
-void ReadUser(const JsonValue& info, const UserNumbers& numbers, User& user) {
-    user.SetUserName(DecryptResponseValue(info["userid"].AsText()));
-    user.SetPassword(DecryptResponseValue(info["password"].AsText()));
+// The account name and password of an accepted answer, deciphered. The user's setters
+// persist them at once, over the remembered ones: an answer without both (no "info", or
+// fields that do not decipher) is malformed, and nothing of it is written.
+struct Credentials {
+    std::string userName;
+    std::string password;
+};
+
+bool ReadCredentials(const JsonValue& info, Credentials& credentials) {
+    credentials.userName = DecryptResponseValue(info["userid"].AsText());
+    credentials.password = DecryptResponseValue(info["password"].AsText());
+    return !credentials.userName.empty() && !credentials.password.empty();
+}
+
+void ReadUser(const JsonValue& info, const UserNumbers& numbers, const Credentials& credentials, User& user) {
+    user.SetUserName(credentials.userName);
+    user.SetPassword(credentials.password);
     user.SetPlanId(info["srvid"].AsText());
     user.SetPlanName(DecodeEscapes(info["srvname"].AsText()));
     user.SetEnabled(numbers.enabled);
@@ -87,6 +101,13 @@ bool ReadGroup(const JsonValue& element, ServerGroupA& group) {
     return true;
 }
 
+bool Fail(ErrorInfo* error, const std::string& text) {
+    error->SetCode(0);
+    error->SetMessage(text);
+    error->SetSuccess(false);
+    return false;
+}
+
 }  // namespace
 
 bool LoginJsonParser::Parse(const std::string& answer, User* user, std::vector<ServerGroupA>& groups,
@@ -95,21 +116,14 @@ bool LoginJsonParser::Parse(const std::string& answer, User* user, std::vector<S
     try {
         JsonValue root;
         int32_t status = 0;
+        if (!ReadJsonObject(answer, root) || !root["status"].GetInt32(status)) return Fail(error, kUnreadableAnswerText);
+        if (status == 0) return Fail(error, DecodeEscapes(root["errorcode"].AsText()));
+        const JsonValue info = root["info"];
         UserNumbers numbers;
-        if (!ReadJsonObject(answer, root) || !root["status"].GetInt32(status) ||
-            (status != 0 && !ReadUserNumbers(root["info"], numbers))) {
-            error->SetCode(0);
-            error->SetMessage(kUnreadableAnswerText);
-            error->SetSuccess(false);
-            return false;
-        }
-        if (status == 0) {
-            error->SetCode(0);
-            error->SetMessage(DecodeEscapes(root["errorcode"].AsText()));
-            error->SetSuccess(false);
-            return false;
-        }
-        ReadUser(root["info"], numbers, *user);
+        Credentials credentials;
+        if (!info.IsObject() || !ReadUserNumbers(info, numbers) || !ReadCredentials(info, credentials))
+            return Fail(error, kUnreadableAnswerText);
+        ReadUser(info, numbers, credentials, *user);
         const JsonValue list = root["servergroup"];
         for (size_t i = 0; i < list.Size(); ++i) {
             ServerGroupA group;
@@ -117,9 +131,6 @@ bool LoginJsonParser::Parse(const std::string& answer, User* user, std::vector<S
         }
         return true;
     } catch (...) {
-        error->SetCode(0);
-        error->SetMessage(kUnreadableAnswerText);
-        error->SetSuccess(false);
-        return false;
+        return Fail(error, kUnreadableAnswerText);
     }
 }

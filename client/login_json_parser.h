@@ -14,7 +14,9 @@ public:
 
     // True: `user` and `groups` are filled (the account name and password are persisted
     // by their setters). False: `error` holds the text to show (the service's own for a
-    // refusal, else "解析失敗，請聯系客服"), and the rest is to be ignored.
+    // refusal, else "解析失敗，請聯系客服"), and the rest is to be ignored; nothing is
+    // persisted, so an accepted answer without an account name and password that
+    // decipher leaves the remembered account as it was.
     static bool Parse(const std::string& answer, User* user, std::vector<ServerGroupA>& groups, ErrorInfo* error);
 };
 

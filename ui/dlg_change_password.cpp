@@ -9,6 +9,7 @@
 #include "ui/control_layout.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
+#include "ui/window_data_access.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ CDlgChangePWD::CDlgChangePWD() : CKvDialogEx(IDD_CHANGE_PASSWORD) {
 CDlgChangePWD::~CDlgChangePWD() {
     // The controls show our bitmaps: the window goes before them.
     DestroyWindow();
-    StopProgress();
 }
 
 BOOL CDlgChangePWD::OnInitDialog() {
@@ -120,6 +120,8 @@ void CDlgChangePWD::ShowDialog() {
 }
 
 void CDlgChangePWD::HideDialog() {
+    // Hidden before the pause after a success is over: the pause has nothing left to close.
+    KillTimer(hwnd, kHideTimer);
     shadowVisible = false;
     PlaceShadow(false);
     ShowWindow(hwnd, SW_HIDE);
@@ -156,39 +158,40 @@ void CDlgChangePWD::OnClickedOk() {
         SetStatus(kStartRefused, false);
         return;
     }
-    StopProgress();
     busy = true;
-    progress = std::thread(ProgressThread, this, hwnd);
+    SetTimer(hwnd, kProgressTimer, kProgressMs, nullptr);
     SetStatus("", true);
 }
 
-void CDlgChangePWD::ProgressThread(CDlgChangePWD* dialog, HWND window) {
-    while (dialog->busy && IsWindow(window)) {
-        PostMessageW(window, WM_CHANGE_PASSWORD_TICK, 0, 0);
-        Sleep(100);
-    }
-}
-
-void CDlgChangePWD::StopProgress() {
-    busy = false;
-    if (progress.joinable()) progress.join();
+void CDlgChangePWD::OnProgressTick() {
+    if (busy) SetStatus(kProgress, true);
+    else KillTimer(hwnd, kProgressTimer);
 }
 
 void CDlgChangePWD::OnChangeResult(bool ok) {
     busy = false;
+    // No progress text comes after the result.
+    KillTimer(hwnd, kProgressTimer);
     VPN* vpn = VPN::GetInstance();
     if (ok) {
         vpn->taskManager->SaveUserCache();
         SetStatus(vpn->dataManager->TakeErrorMessage(), true);
-        // A pause with the success text on screen, then back to the main window.
+        // A pause with the success text on screen, then back to the main window, unless the
+        // user has left meanwhile (OnHidePauseOver).
         SetTimer(hwnd, kHideTimer, kHidePauseMs, nullptr);
     } else {
         SetStatus(vpn->dataManager->TakeErrorMessage(), false);
     }
 }
 
-void CDlgChangePWD::OnUserMessage(MSG* msg) {
-    if (msg->message == WM_CHANGE_PASSWORD_TICK && busy) SetStatus(kProgress, true);
+void CDlgChangePWD::OnHidePauseOver() {
+    KillTimer(hwnd, kHideTimer);
+    // Gone back, or hidden by a sign-out: the user is elsewhere already.
+    if (!IsWindowVisible(hwnd)) return;
+    HideDialog();
+    // Signed out while the window stayed: the main window is not the user's to see.
+    VPN* vpn = LiveFacade();
+    if (vpn && vpn->loggedIn) Post(WM_SHOW_OWNER, 0, 0);
 }
 
 void CDlgChangePWD::SetStatus(const std::string& text, bool ok) {
@@ -258,14 +261,11 @@ bool CDlgChangePWD::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         if (LOWORD(wParam) == WA_ACTIVE && !lParam) PlaceShadow(shadowVisible);
         return false;
     case WM_TIMER:
-        if (wParam == kHideTimer) {
-            KillTimer(hwnd, kHideTimer);
-            HideDialog();
-            Post(WM_SHOW_OWNER, 0, 0);
-            result = 0;
-            return true;
-        }
-        return false;
+        if (wParam == kHideTimer) OnHidePauseOver();
+        else if (wParam == kProgressTimer) OnProgressTick();
+        else return false;
+        result = 0;
+        return true;
     default:
         break;
     }
@@ -274,5 +274,6 @@ bool CDlgChangePWD::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 
 void CDlgChangePWD::OnDestroyHook() {
     KillTimer(hwnd, kHideTimer);
+    KillTimer(hwnd, kProgressTimer);
     busy = false;
 }

@@ -1,7 +1,5 @@
 #pragma once
-#include <atomic>
 #include <string>
-#include <thread>
 #include "ui/edit_kv.h"
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
@@ -19,7 +17,6 @@ public:
     void HideDialog() override;
     void CreateMinimizeButton() override {}
     void CreateCloseButton() override {}
-    void OnUserMessage(MSG* msg) override;
     void OnCtlColorHook(HDC dc, HWND control, UINT kind) override;
     void InitControls() override;
     void RefreshData() override;
@@ -40,13 +37,17 @@ public:
     CStaticKv okButton;
     HWND statusIcon = nullptr;
     HWND statusText = nullptr;
-    // Read by the progress thread.
-    std::atomic<bool> busy{false};
+    // From an accepted request until its result.
+    bool busy = false;
     CEditKv oldPasswordEdit;
     CEditKv newPasswordEdit;
 
+    // One shot: the pause with the success text on screen before the window closes.
     static constexpr UINT kHideTimer = 1;
     static constexpr UINT kHidePauseMs = 200;
+    // The progress text, refreshed while a request runs.
+    static constexpr UINT kProgressTimer = 2;
+    static constexpr UINT kProgressMs = 100;
 
 protected:
     BOOL OnInitDialog() override;
@@ -55,13 +56,12 @@ protected:
     void OnDestroyHook() override;
 
 private:
-    static void ProgressThread(CDlgChangePWD* dialog, HWND window);
-    void StopProgress();
+    void OnProgressTick();
+    void OnHidePauseOver();
     void PlaceShadow(bool show);
     std::wstring StatusTextNow() const;
 
     kit::Bitmap titleIcon;
     kit::Bitmap editFrame;
     kit::Bitmap okImage;
-    std::thread progress;
 };

@@ -1,7 +1,5 @@
 #include "ui/dlg_login.h"
 
-#include <thread>
-
 #include "client/messages.h"
 #include "client/task_manager.h"
 #include "connection/proxy_manager.h"
@@ -47,6 +45,9 @@ bool IsProgressText(const std::string& text) {
     return text == kSigningIn || text == kLoadingUser || text == kRegistering || text == kLoadingConfig;
 }
 
+// A sign-in or registration can be sent: the service's base URL is known.
+bool ServiceAddressKnown() { return !Configure::GetInstance()->GetUrlConfig()->GetLoginUrl().empty(); }
+
 HBITMAP LoadPicture(UINT id) {
     return static_cast<HBITMAP>(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -58,10 +59,7 @@ bool CQxVPNDlg::FirstLoginSucceeded = false;
 bool CQxVPNDlg::UrlConfigReadySeen = false;
 bool CQxVPNDlg::CacheLoadedSeen = false;
 
-CQxVPNDlg::CQxVPNDlg()
-    : CKvDialogEx(kTemplateId),
-      threadState(std::make_shared<LoginThreadState>()),
-      loginParams(std::make_unique<LoginParams>()) {
+CQxVPNDlg::CQxVPNDlg() : CKvDialogEx(kTemplateId), loginParams(std::make_unique<LoginParams>()) {
     width = 322;
     height = 410;
     hasBackButton = false;
@@ -73,10 +71,7 @@ CQxVPNDlg::CQxVPNDlg()
     loginButton.SetHoverEnabled(false);
 }
 
-CQxVPNDlg::~CQxVPNDlg() {
-    DestroyWindow();
-    if (versionThread) CloseHandle(versionThread);
-}
+CQxVPNDlg::~CQxVPNDlg() { DestroyWindow(); }
 
 // --- creation ---------------------------------------------------------------------------
 
@@ -112,8 +107,7 @@ BOOL CQxVPNDlg::OnInitDialog() {
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     MainWindowHandle = hwnd;
-    threadState->window = hwnd;
-    threadState->startupDone = false;
+    startupDone = false;
     for (MessageSender* sender : {static_cast<MessageSender*>(mainDialog.get()),
                                   static_cast<MessageSender*>(notice.get())}) {
         sender->SetTarget(hwnd);
@@ -343,68 +337,90 @@ void CQxVPNDlg::OnLoginButton() {
     SetTipText("");
     loginParams->account = account;
     loginParams->password = password;
-    StartLoginThread();
+    StartSignIn();
 }
 
 void CQxVPNDlg::OnForgetPassword() {
-    std::thread(ForgetPasswordThread, threadState).detach();
-}
-
-void CQxVPNDlg::StartLoginThread() {
-    std::thread(LoginThread, *loginParams, threadState).detach();
-}
-
-// --- threads -----------------------------------------------------------------------------
-
-void CQxVPNDlg::LoginThread(LoginParams params, std::shared_ptr<LoginThreadState> state) {
-    OutputDebugStringA("LoginThread");
-    std::thread(TickerThread, state).detach();
-    if (Configure::GetInstance()->GetUrlConfig()->GetLoginUrl().empty() && !state->WaitForConfig(kConfigWaitMs)) {
-        if (state->WindowAlive()) PostMessageW(state->window, kConfigWaitTimedOut, 0, 0);
-        return;
-    }
-    // The facade goes with the window: nothing is started once the window is closing.
-    if (!state->WindowAlive()) return;
-    VPN::GetInstance()->taskManager->Login(params.account, params.password);
-}
-
-void CQxVPNDlg::RegisterThread(std::shared_ptr<LoginThreadState> state) {
-    std::thread(TickerThread, state).detach();
-    if (Configure::GetInstance()->GetUrlConfig()->GetLoginUrl().empty() && !state->WaitForConfig(kConfigWaitMs)) {
-        if (state->WindowAlive()) PostMessageW(state->window, kConfigWaitTimedOut, 1, 0);
-        return;
-    }
-    if (!state->WindowAlive()) return;
-    VPN* vpn = VPN::GetInstance();
-    vpn->taskManager->RegisterDevice(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
-    while (state->registering && state->WindowAlive()) {
-        PostMessageW(state->window, WM_LOGIN_TICK, 0, 0);
-        PostMessageW(state->window, WM_REGISTER_TICK, 0, 0);
-        Sleep(50);
-    }
-}
-
-void CQxVPNDlg::TickerThread(std::shared_ptr<LoginThreadState> state) {
-    while (!state->startupDone && state->WindowAlive()) {
-        PostMessageW(state->window, WM_LOGIN_TICK, 0, 0);
-        Sleep(50);
-    }
-}
-
-void CQxVPNDlg::ForgetPasswordThread(std::shared_ptr<LoginThreadState> state) {
-    if (!state->WindowAlive()) return;
     VPN* vpn = VPN::GetInstance();
     vpn->taskManager->ForgetPassword(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
 }
 
-DWORD WINAPI CQxVPNDlg::VersionCheckThread(LPVOID) {
-    VPN::CheckForUpdate();
-    return 0;
+// --- sign-in and registration ------------------------------------------------------------
+// All on the window's thread: the task manager's operations return at once, and what has
+// to wait (for the service's addresses, between progress ticks) waits for a message or a
+// timer of this window.
+
+void CQxVPNDlg::StartSignIn() {
+    if (!startupDone) StartTicks();
+    if (!ServiceAddressKnown()) {
+        waitingSignIn = *loginParams;
+        WaitForAddresses(WaitingRequest::signIn);
+        return;
+    }
+    SendSignIn(*loginParams);
+}
+
+void CQxVPNDlg::StartRegistration() {
+    if (!ServiceAddressKnown()) {
+        WaitForAddresses(WaitingRequest::registration);
+        return;
+    }
+    SendRegistration();
+}
+
+void CQxVPNDlg::SendSignIn(const LoginParams& params) {
+    VPN::GetInstance()->taskManager->Login(params.account, params.password);
+}
+
+void CQxVPNDlg::SendRegistration() {
+    VPN* vpn = VPN::GetInstance();
+    vpn->taskManager->RegisterDevice(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
+    StartTicks();
+}
+
+// One request waits at a time: a later one takes the place (and the time) of an earlier.
+void CQxVPNDlg::WaitForAddresses(WaitingRequest request) {
+    waitingRequest = request;
+    SetTimer(hwnd, kConfigWaitTimer, kConfigWaitMs, nullptr);
+}
+
+void CQxVPNDlg::SendWaitingRequest() {
+    const WaitingRequest request = waitingRequest;
+    if (request == WaitingRequest::none) return;
+    KillTimer(hwnd, kConfigWaitTimer);
+    waitingRequest = WaitingRequest::none;
+    if (request == WaitingRequest::signIn) SendSignIn(waitingSignIn);
+    else SendRegistration();
+}
+
+// The addresses did not come in time: nothing is sent, and the window waits for the user.
+void CQxVPNDlg::OnConfigWaitTimedOut() {
+    KillTimer(hwnd, kConfigWaitTimer);
+    const WaitingRequest request = waitingRequest;
+    waitingRequest = WaitingRequest::none;
+    if (request == WaitingRequest::none) return;
+    if (request == WaitingRequest::registration) registering = false;
+    Logout();
+    if (request == WaitingRequest::registration) SetTipText(kRegisterFailed);
+}
+
+void CQxVPNDlg::StartTicks() { SetTimer(hwnd, kTickTimer, kTickMs, nullptr); }
+
+// A registration that was sent ticks until its result; a sign-in only until the first
+// cache load has been handled.
+void CQxVPNDlg::OnTick() {
+    if (registering && waitingRequest != WaitingRequest::registration) {
+        OnLoginTick();
+        SetTipText(kRegistering);
+    } else if (!startupDone) {
+        OnLoginTick();
+    } else {
+        KillTimer(hwnd, kTickTimer);
+    }
 }
 
 void CQxVPNDlg::StartVersionCheck() {
-    if (versionThread) CloseHandle(versionThread);
-    versionThread = CreateThread(nullptr, 0, VersionCheckThread, nullptr, 0, nullptr);
+    versionThread.Start([] { VPN::CheckForUpdate(); });
 }
 
 // --- the dispatcher ----------------------------------------------------------------------
@@ -487,8 +503,6 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
         vpn->loginInProgress = false;
         SetTipText(kNetworkError);
         PostMessageW(mainDialog->GetSafeHwnd(), WM_NETWORK_ERROR_SHOWN, 0, 0);
-    } else if (id == WM_LOGIN_TICK) {
-        OnLoginTick();
     } else if (id == WM_NETWORK_TIMEOUT) {
         vpn->loginInProgress = false;
         OnLoginResult(false);
@@ -504,10 +518,6 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
             SetAccountText(loginParams->account);
             SetPasswordText(loginParams->password);
         }
-    } else if (id == WM_REGISTER_TICK) {
-        SetTipText(kRegistering);
-    } else if (id == kConfigWaitTimedOut && msg->hwnd == hwnd) {
-        OnConfigWaitTimedOut(w == 1);
     }
 }
 
@@ -529,7 +539,7 @@ void CQxVPNDlg::OnCacheLoaded(WPARAM ok) {
     // a busy start delayed until now would wipe the tip line of the sign-in begun here.
     KillTimer(hwnd, kFillTimer);
     VPN* vpn = VPN::GetInstance();
-    threadState->startupDone = true;
+    startupDone = true;
     PostMessageW(mainDialog->GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
     if (ok == 0) {
         ResetCredentials();
@@ -551,34 +561,30 @@ void CQxVPNDlg::OnCacheLoaded(WPARAM ok) {
         ResetCredentials();
         loginParams->owner = this;
         SetTipText(kSigningInRemembered);
-        StartLoginThread();
+        StartSignIn();
     } else {
         SetTipText("");
-        threadState->registering = true;
+        registering = true;
         vpn->loginInProgress = true;
         SetTipText("");
         ShowLoginImage(true);
         SetTipText(kRegistering);
-        std::thread(RegisterThread, threadState).detach();
+        StartRegistration();
     }
     CacheLoadedSeen = true;
 }
 
 void CQxVPNDlg::OnUrlConfigReady() {
+    // A sign-in or registration waiting for the addresses goes now.
+    SendWaitingRequest();
     if (UrlConfigReadySeen) return;
     VPN* vpn = VPN::GetInstance();
-    threadState->SignalConfigReady();
     mainDialog->userPanel->RefreshData();
     PostMessageW(mainDialog->GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
     vpn->taskManager->GetNotice();
     vpn->ApplyRoutes();
     StartVersionCheck();
     UrlConfigReadySeen = true;
-}
-
-void CQxVPNDlg::OnConfigWaitTimedOut(bool registration) {
-    Logout();
-    if (registration) SetTipText(kRegisterFailed);
 }
 
 // --- named reactions ---------------------------------------------------------------------
@@ -590,7 +596,9 @@ void CQxVPNDlg::StopConnection() {
 void CQxVPNDlg::OnLoginResult(bool ok) {
     VPN* vpn = VPN::GetInstance();
     ResetCredentials();
-    threadState->registering = false;
+    registering = false;
+    // No tick comes after the result: it would cover the result's text.
+    KillTimer(hwnd, kTickTimer);
     SetTipText("");
     ShowLoginImage(false);
     vpn->loginInProgress = false;
@@ -653,7 +661,7 @@ void CQxVPNDlg::OnForgetPasswordResult(bool ok) {
         loginParams->password = user.GetPassword();
     }
     SetTipText("");
-    StartLoginThread();
+    StartSignIn();
 }
 
 void CQxVPNDlg::OnCheckFailed() {
@@ -665,6 +673,8 @@ void CQxVPNDlg::OnCheckFailed() {
 
 void CQxVPNDlg::OnCheckUserResult(WPARAM usable, LPARAM period) {
     VPN* vpn = VPN::GetInstance();
+    // A check answered after the sign-out starts nothing again.
+    if (!vpn->loggedIn) return;
     vpn->ResetFailures();
     vpn->dataManager->SetUserEnabled(static_cast<int32_t>(usable));
     // The service's period, checked: a missing or unusable one means the default.
@@ -704,6 +714,10 @@ void CQxVPNDlg::OnTimer(UINT_PTR id) {
     } else if (id == kTipsTimer) {
         KillTimer(hwnd, kTipsTimer);
         if (tips) tips->HideDialog();
+    } else if (id == kTickTimer) {
+        OnTick();
+    } else if (id == kConfigWaitTimer) {
+        OnConfigWaitTimedOut();
     }
 }
 
@@ -724,22 +738,20 @@ void CQxVPNDlg::HideDialog() {
 }
 
 void CQxVPNDlg::OnCancel() {
-    // Threads waiting for the addresses give up with the window.
-    threadState->closed = true;
+    // A request waiting for the addresses gives up with the window.
+    KillTimer(hwnd, kConfigWaitTimer);
+    waitingRequest = WaitingRequest::none;
     OnCloseButton();
 }
 
 void CQxVPNDlg::OnDestroyHook() {
-    threadState->closed = true;
-    KillTimer(hwnd, kUploadTimer);
-    KillTimer(hwnd, kCheckTimer);
+    for (UINT_PTR timer : {kUploadTimer, kTickTimer, kConfigWaitTimer, kCheckTimer}) KillTimer(hwnd, timer);
+    waitingRequest = WaitingRequest::none;
+    // A question about a newer version goes unanswered: the program is ending.
+    versionThread.Stop();
     if (mainDialog) mainDialog->DestroyWindow();
     if (notice) notice->DestroyWindow();
     VPN::DestroyInstance();
-    if (versionThread) {
-        CloseHandle(versionThread);
-        versionThread = nullptr;
-    }
     if (MainWindowHandle == hwnd) MainWindowHandle = nullptr;
 }
 

@@ -7,7 +7,7 @@
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
 #include "ui/login_params.h"
-#include "ui/login_thread_state.h"
+#include "ui/prompt_thread.h"
 #include "ui/static_kv.h"
 
 class CDlgMain;
@@ -26,12 +26,14 @@ public:
     static constexpr UINT kTemplateId = 102;
     static constexpr UINT_PTR kUploadTimer = 1;
     static constexpr UINT_PTR kFillTimer = 2;
+    // Progress ticks of a sign-in before the first cache load, and of a registration.
+    static constexpr UINT_PTR kTickTimer = 3;
+    // One shot: a sign-in or registration waiting for the service's addresses gives up.
+    static constexpr UINT_PTR kConfigWaitTimer = 4;
     static constexpr UINT_PTR kCheckTimer = 7;
     static constexpr UINT_PTR kTipsTimer = 19;
-    // Window-internal: a sign-in (w = 0) or registration (w = 1) thread gave up waiting
-    // for the service's addresses.
-    static constexpr UINT kConfigWaitTimedOut = WM_USER + 3150;
-    static constexpr DWORD kConfigWaitMs = 6000;
+    static constexpr UINT kTickMs = 50;
+    static constexpr UINT kConfigWaitMs = 6000;
     // Periods when the service sends none that a timer can use.
     static constexpr int32_t kDefaultCheckSeconds = 10;
     static constexpr int32_t kDefaultUploadSeconds = 60;
@@ -62,11 +64,8 @@ public:
     void SetUploadTimer(WPARAM on, LPARAM period);
     void StartVersionCheck();
 
-    static void LoginThread(LoginParams params, std::shared_ptr<LoginThreadState> state);
-    static void RegisterThread(std::shared_ptr<LoginThreadState> state);
-    static void TickerThread(std::shared_ptr<LoginThreadState> state);
-    static void ForgetPasswordThread(std::shared_ptr<LoginThreadState> state);
-    static DWORD WINAPI VersionCheckThread(LPVOID);
+    // What waits for the service's addresses before it can be sent.
+    enum class WaitingRequest { none, signIn, registration };
 
     // Set once per process: the first sign-in, address-service answer and cache load.
     static bool FirstLoginSucceeded;
@@ -79,7 +78,8 @@ public:
     std::unique_ptr<CDlgTips> tips;
     std::unique_ptr<CDlgMain> mainDialog;
     std::unique_ptr<CDlgNotice> notice;
-    HANDLE versionThread = nullptr;
+    // Asks about a newer version in a message box; closed and joined with the window.
+    PromptThread versionThread;
     std::wstring accountText;
     std::wstring passwordText;
     kit::Bitmap loginImage;
@@ -88,7 +88,13 @@ public:
     CEditKv accountEdit;
     CEditKv passwordEdit;
     int32_t checkPeriod = 0;
-    std::shared_ptr<LoginThreadState> threadState;
+    // The first successful cache load has been handled.
+    bool startupDone = false;
+    // An automatic registration runs: its result ends the ticks.
+    bool registering = false;
+    WaitingRequest waitingRequest = WaitingRequest::none;
+    // The sign-in that waits, copied when it was asked for.
+    LoginParams waitingSignIn;
     std::unique_ptr<LoginParams> loginParams;
     kit::Control logo;
 
@@ -106,13 +112,20 @@ private:
     void OnTimer(UINT_PTR id);
     void OnCacheLoaded(WPARAM ok);
     void OnUrlConfigReady();
-    void OnConfigWaitTimedOut(bool registration);
     void OnLoginTick();
+    void OnTick();
+    void StartTicks();
     void StopConnection();
     void ShowLoginImage(bool busy);
     void ShowPlaceholder(CEditKv& edit, const char* placeholder);
     void UpdatePasswordMask();
-    void StartLoginThread();
+    void StartSignIn();
+    void StartRegistration();
+    void SendSignIn(const LoginParams& params);
+    void SendRegistration();
+    void WaitForAddresses(WaitingRequest request);
+    void SendWaitingRequest();
+    void OnConfigWaitTimedOut();
     std::wstring FieldText(const CEditKv& edit) const;
 
     kit::Bitmap logoImage;

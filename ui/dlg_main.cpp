@@ -213,6 +213,9 @@ void CDlgMain::SetConnectImage(int state) {
 }
 
 void CDlgMain::ShowTimeupPanel(bool on) {
+    // A hidden or minimised window has no picture of itself to dim.
+    timeupPanelPending = on && (!IsWindowVisible(hwnd) || IsIconic(hwnd));
+    if (timeupPanelPending) return;
     {
         kit::WindowDC dc(hwnd);
         if (dc.Get()) SetGreyMode(dc, on);
@@ -425,6 +428,11 @@ void CDlgMain::ShowDialog() {
     BringToFront();
     CGrayViewDlgBase::ShowDialog();
     RaiseOnScreen();
+    if (timeupPanelPending) {
+        // The picture that grey mode dims is the window as it now stands on screen.
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ShowTimeupPanel(true);
+    }
 }
 
 void CDlgMain::HideDialog() {

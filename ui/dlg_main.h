@@ -78,6 +78,9 @@ public:
     std::unique_ptr<CRgnDlgMainUser> userPanel;
     std::unique_ptr<CRgnDlgMainBrowser> browserPanel;
     std::unique_ptr<CRgnDlgMainTimeup> timeupPanel;
+    // The expiry panel was asked for while the window was not on screen: grey mode, which
+    // dims a picture of the window, comes when the window is shown.
+    bool timeupPanelPending = false;
 
 protected:
     BOOL OnInitDialog() override;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kBaseHeight = 435;
 enum Column { kIcons, kNames, kMonthly, kBuyButtons, kPriceLabels };
 
 // Leading decimal digits; 0 when there are none.
@@ -128,6 +127,12 @@ void CDlgServices::HideDialog() {
 }
 
 void CDlgServices::RefreshData() {
+    // Under the grey picture the rows would come back, buy buttons and all, and take
+    // clicks: the list waits for the payment tip to close.
+    if (paying) {
+        refreshDue = true;
+        return;
+    }
     ServiceList list = Store()->GetServiceList();
     ShowServices(list.GetServices());
 }
@@ -136,13 +141,17 @@ void CDlgServices::ShowServices(const std::vector<Service>& services) {
     rowsShown = static_cast<int>(std::min<size_t>(services.size(), kMaxRows));
     for (int r = 0; r < rowsShown; ++r) FillRow(services[static_cast<size_t>(r)], r);
     for (int r = rowsShown; r < kMaxRows; ++r) ShowRow(r, false);
-    // The sixth row lies below the window's usual bottom edge: the window grows to hold it.
-    const int needed = 91 + kRowPitch * rowsShown + 4;
-    const int newHeight = std::max(kBaseHeight, needed);
+    const int newHeight = HeightForRows(rowsShown);
     if (newHeight != height) {
         height = newHeight;
         if (IsWindowVisible(hwnd)) Relayout();
     }
+}
+
+// Five rows fit the usual height, which the shadow frames; the sixth lies below its bottom
+// edge, and the window grows by a row to hold it with the same margin below.
+int CDlgServices::HeightForRows(int rows) {
+    return kBaseHeight + kRowPitch * std::max(0, rows - kRowsInBaseHeight);
 }
 
 void CDlgServices::ShowRow(int row, bool show) {
@@ -167,11 +176,12 @@ void CDlgServices::FillRow(const Service& service, int row) {
 }
 
 bool CDlgServices::BuyService(int row) {
-    if (row < 0 || row >= rowsShown || !IsPurchaseEnabled()) return false;
+    if (paying || row < 0 || row >= rowsShown || !IsPurchaseEnabled()) return false;
     ServiceList list = Store()->GetServiceList();
     Service service;
     if (!list.GetServiceAt(static_cast<uint32_t>(row), service)) return false;
     Tasks()->BuyService(service.GetSrvId());
+    paying = true;
     {
         kit::WindowDC dc(hwnd);
         if (dc.Get()) SetGreyMode(dc, true);
@@ -184,6 +194,7 @@ bool CDlgServices::BuyService(int row) {
 }
 
 void CDlgServices::LeaveGreyMode() {
+    paying = false;
     {
         kit::WindowDC dc(hwnd);
         if (dc.Get()) {
@@ -193,6 +204,10 @@ void CDlgServices::LeaveGreyMode() {
         }
     }
     if (paymentTip) paymentTip->ShowPanel(false);
+    if (refreshDue) {
+        refreshDue = false;
+        RefreshData();
+    }
 }
 
 void CDlgServices::OnRecordsLink() {

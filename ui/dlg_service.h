@@ -18,6 +18,9 @@ public:
     static constexpr UINT kTemplateId = 134;
     static constexpr int kMaxRows = 6;
     static constexpr int kRowPitch = 70;
+    // The window's height with up to five rows; the sixth row makes it a row taller.
+    static constexpr int kBaseHeight = 435;
+    static constexpr int kRowsInBaseHeight = 5;
     static constexpr UINT kNoteId = 1037;
     static constexpr UINT kRecordsLinkId = 1036;
     static constexpr UINT kFirstBuyButtonId = 1043;
@@ -37,6 +40,9 @@ public:
     void RefreshData() override;
 
     void ShowServices(const std::vector<Service>& services);
+    // The window's height for so many rows shown.
+    static int HeightForRows(int rows);
+    // False, and nothing bought, while a payment is under way.
     bool BuyService(int row);
     void OnRecordsLink();
 
@@ -53,6 +59,10 @@ public:
     std::unique_ptr<CShadow> shadow;
     bool shadowVisible = false;
     int rowsShown = 0;
+    // From a purchase until the payment tip is closed: the window is greyed under the tip.
+    bool paying = false;
+    // A new package list came while paying: shown once the tip is closed.
+    bool refreshDue = false;
 
 protected:
     BOOL OnInitDialog() override;

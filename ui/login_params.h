@@ -3,7 +3,8 @@
 
 class CQxVPNDlg;
 
-// What one sign-in thread works on; every thread gets its own copy.
+// What one sign-in works on; a sign-in that waits for the service's addresses keeps a
+// copy of its own.
 struct LoginParams {
     CQxVPNDlg* owner = nullptr;
     std::string account;   // ANSI code page

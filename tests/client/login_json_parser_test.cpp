@@ -24,6 +24,11 @@ std::string Group(const std::string& id, const std::string& nas, const std::stri
            check + R"(","nas":[)" + nas + "]}";
 }
 
+// The least "info" an accepted answer carries: the account name and password, enciphered.
+std::string Account(const std::string& more = "") {
+    return R"("info":{"userid":")" + Enc("8000001") + R"(","password":")" + Enc("800001") + "\"" + more + "}";
+}
+
 struct Parsed {
     bool ok = false;
     User user;
@@ -87,14 +92,14 @@ TEST_F(LoginJsonParserTest, AcceptedAnswerFillsUserAndGroups) {
 
 TEST_F(LoginJsonParserTest, StatusDecidesRefusal) {
     struct Case {
-        const char* answer;
+        std::string answer;
         bool accepted;
     } cases[] = {
-        {R"({"status":1})", true},
-        {R"({"status":2})", true},
-        {R"({"status":-1})", true},
+        {R"({"status":1,)" + Account() + "}", true},
+        {R"({"status":2,)" + Account() + "}", true},
+        {R"({"status":-1,)" + Account() + "}", true},
         {R"({"status":0.9,"errorcode":"\u62d2\u7d55"})", false},
-        {R"({"status":"1","errorcode":"\u62d2\u7d55"})", false},
+        {R"({"status":"1","errorcode":"\u62d2\u7d55",)" + Account() + "}", false},
         {R"({"errorcode":"\u62d2\u7d55"})", false},
     };
     for (const Case& c : cases) {
@@ -106,16 +111,38 @@ TEST_F(LoginJsonParserTest, StatusDecidesRefusal) {
             EXPECT_FALSE(p.error.IsSuccess());
         }
     }
-    // Nothing but a status: an empty account, whose empty name clears the remembered one.
-    RegCache registry;
-    registry.SetValue("username", "someone");
-    Parsed p = Parse(R"({"status":1})");
-    EXPECT_TRUE(p.groups.empty());
-    EXPECT_EQ(p.user.GetUserName(), "");
-    EXPECT_EQ(p.user.GetAvailable(), 0);
-    std::string name;
-    const bool present = registry.GetValue("username", name);
-    EXPECT_TRUE(!present || name.empty()) << name;
+}
+
+// An accepted answer must carry the account it signs in: without one that deciphers, the
+// answer is malformed, and the remembered account is not overwritten with empty texts.
+TEST_F(LoginJsonParserTest, AcceptedAnswersWithoutAReadableAccountAreMalformedAndKeepTheRememberedOne) {
+    const std::string name = R"("userid":")" + Enc("8000001") + "\"";
+    const std::string password = R"("password":")" + Enc("800001") + "\"";
+    const std::string cases[] = {
+        R"({"status":1})",
+        R"({"status":1,"servergroup":[]})",
+        R"({"status":1,"info":"8000001"})",
+        R"({"status":1,"info":{}})",
+        R"({"status":1,"info":{)" + name + "}}",
+        R"({"status":1,"info":{)" + password + "}}",
+        R"({"status":1,"info":{"userid":"zz",)" + password + "}}",
+        R"({"status":1,"info":{)" + name + R"(,"password":"0123456789abcde"}})",
+        R"({"status":1,"info":{"userid":")" + Enc("") + "\"," + password + "}}",
+    };
+    for (const std::string& answer : cases) {
+        RegCache registry;
+        registry.SetValue("username", "someone");
+        registry.SetValue("password", "secret");
+        Parsed p = Parse(answer);
+        EXPECT_FALSE(p.ok) << answer;
+        EXPECT_EQ(p.error.GetMessage(), "解析失敗，請聯系客服") << answer;
+        EXPECT_EQ(p.error.GetKind(), 0) << answer;
+        std::string kept;
+        EXPECT_TRUE(registry.GetValue("username", kept));
+        EXPECT_EQ(kept, "someone") << answer;
+        EXPECT_TRUE(registry.GetValue("password", kept));
+        EXPECT_EQ(kept, "secret") << answer;
+    }
 }
 
 TEST_F(LoginJsonParserTest, UnreadableAnswersSaySo) {
@@ -128,9 +155,9 @@ TEST_F(LoginJsonParserTest, UnreadableAnswersSaySo) {
 }
 
 TEST_F(LoginJsonParserTest, GroupsWithoutServersAreDroppedAndOrderKept) {
-    const std::string answer = R"({"status":1,"servergroup":[)" + Group("1", Nas("101", "10.0.0.1")) + "," +
-                               Group("2", "") + "," + R"({"groupid":"3"})" + "," + Group("4", Nas("401", "10.0.0.4")) +
-                               "," + R"("not an object")" + "]}";
+    const std::string answer = R"({"status":1,)" + Account() + R"(,"servergroup":[)" +
+                               Group("1", Nas("101", "10.0.0.1")) + "," + Group("2", "") + "," + R"({"groupid":"3"})" +
+                               "," + Group("4", Nas("401", "10.0.0.4")) + "," + R"("not an object")" + "]}";
     Parsed p = Parse(answer);
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.groups.size(), 2u);
@@ -146,7 +173,8 @@ TEST_F(LoginJsonParserTest, GroupsOfOneSecondDrawTheSameIndex) {
         a += (i ? "," : "") + Nas("a" + std::to_string(i), "10.0.1." + std::to_string(i));
         b += (i ? "," : "") + Nas("b" + std::to_string(i), "10.0.2." + std::to_string(i));
     }
-    const std::string answer = R"({"status":1,"servergroup":[)" + Group("1", a) + "," + Group("2", b) + "]}";
+    const std::string answer =
+        R"({"status":1,)" + Account() + R"(,"servergroup":[)" + Group("1", a) + "," + Group("2", b) + "]}";
     for (int attempt = 0; attempt < 3; ++attempt) {
         const time_t before = time(nullptr);
         Parsed p = Parse(answer);
@@ -163,18 +191,18 @@ TEST_F(LoginJsonParserTest, VipOnlyForTheExactTextOne) {
         int32_t vip;
     } cases[] = {{R"("1")", 1}, {R"("01")", 0}, {R"("true")", 0}, {"1", 0}, {"true", 0}};
     for (const Case& c : cases) {
-        Parsed p = Parse(std::string(R"({"status":1,"info":{"isvip":)") + c.isvip + "}}");
+        Parsed p = Parse(R"({"status":1,)" + Account(std::string(R"(,"isvip":)") + c.isvip) + "}");
+        ASSERT_TRUE(p.ok) << c.isvip;
         EXPECT_EQ(p.user.GetVip(), c.vip) << c.isvip;
     }
 }
 
-TEST_F(LoginJsonParserTest, FieldsThatDoNotDecipherComeOutEmpty) {
-    const std::string answer =
-        R"({"status":1,"info":{"userid":"zz","password":"0123456789abcde"},"servergroup":[{"groupid":"1","nas":[{"id":"1","nasname":"abc","ports":""}]}]})";
+TEST_F(LoginJsonParserTest, ServerFieldsThatDoNotDecipherComeOutEmpty) {
+    const std::string answer = R"({"status":1,)" + Account() +
+                               R"(,"servergroup":[{"groupid":"1","nas":[{"id":"1","nasname":"abc","ports":""}]}]})";
     Parsed p = Parse(answer);
     ASSERT_TRUE(p.ok);
-    EXPECT_EQ(p.user.GetUserName(), "");
-    EXPECT_EQ(p.user.GetPassword(), "");
+    EXPECT_EQ(p.user.GetUserName(), "8000001");
     ASSERT_EQ(p.groups.size(), 1u);
     EXPECT_EQ(p.groups[0].GetServerRef().GetHost(), "");
     EXPECT_EQ(p.groups[0].GetServerRef().GetRawNasName(), "abc");

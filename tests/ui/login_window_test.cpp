@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "client/messages.h"
 #include "connection/vpn.h"
@@ -213,6 +214,101 @@ TEST_F(LoginWindowTest, AStoredAccountTheServiceRefusesKeepsItsReasonOnTheTipLin
     EXPECT_FALSE(IsWindowVisible(Main()));
 }
 
+// The registration's ticks come from a timer that its result stops: none of them arrives
+// after the result to cover its red text. (The result is held in the queue for a while
+// first, as a busy window would, so that ticks made meanwhile would come after it.)
+TEST_F(LoginWindowTest, ARefusedRegistrationKeepsItsTextOnTheTipLine) {
+    ASSERT_TRUE(devservice::Set("status.register=0&delay.register=0.3"));
+    Start();
+    MSG result;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return PeekMessageW(&result, Login(), WM_LOGIN_RESULT, WM_LOGIN_RESULT, PM_NOREMOVE) != FALSE; },
+        15000, nullptr, true))
+        << "tip: " << Tip();
+    Sleep(200);
+    PumpFor(500);
+    EXPECT_EQ(Tip(), "服務拒絕了請求");
+    EXPECT_TRUE(IsWindowVisible(Login()));
+    EXPECT_FALSE(VPN::GetInstance()->loginInProgress);
+}
+
+// A first start finds no address of the service yet: its registration waits for the
+// address service's answer, and a sign-in the user asks for meanwhile takes its place.
+TEST_F(LoginWindowTest, RequestsWaitForTheServicesAddresses) {
+    ASSERT_TRUE(devservice::Set("delay.address=2&delay.address_backup=2"));
+    const int since = devservice::NextSeq();
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Tip() == "自動注冊並登陸..."; }, 5000)) << "tip: " << Tip();
+    Type(IDC_LOGIN_ACCOUNT, "vexatest");
+    Type(IDC_LOGIN_PASSWORD, "vexa1234");
+    PressSignIn();
+    PumpFor(300);
+    EXPECT_TRUE(devservice::Log("login", since).empty());
+    WaitSignedIn();
+    EXPECT_EQ(VPN::GetInstance()->dataManager->GetUser().GetUserName(), "vexatest");
+    EXPECT_EQ(devservice::Log("login", since).size(), 1u);
+    EXPECT_TRUE(devservice::Log("register", since).empty());
+}
+
+// The addresses do not come within 6 s: the waiting registration is given up (the window
+// signs out and says so) and never sent.
+TEST_F(LoginWindowTest, AddressesThatDoNotComeInTimeLeaveTheRegistrationUnsent) {
+    ASSERT_TRUE(devservice::Set("delay.address=7&delay.address_backup=7"));
+    const int since = devservice::NextSeq();
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Tip() == "注冊失敗請重啟軟件..."; }, 10000)) << "tip: " << Tip();
+    EXPECT_TRUE(IsWindowVisible(Login()));
+    EXPECT_FALSE(IsWindowVisible(Main()));
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(Item(IDC_LOGIN_BUTTON), STM_GETIMAGE, IMAGE_BITMAP, 0)),
+              login->loginImage.Get());
+    PumpFor(1500);
+    EXPECT_TRUE(devservice::Log("register", since).empty());
+    EXPECT_EQ(Tip(), "注冊失敗請重啟軟件...");
+}
+
+// Closed while its registration waits for the addresses: nothing is sent later, and no
+// facade comes back into being.
+TEST_F(LoginWindowTest, ClosingWhileARequestWaitsSendsNothingAndLeavesNoFacade) {
+    ASSERT_TRUE(devservice::Set("delay.address=1.5&delay.address_backup=1.5"));
+    const int since = devservice::NextSeq();
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Tip() == "自動注冊並登陸..."; }, 5000)) << "tip: " << Tip();
+    login.reset();
+    EXPECT_FALSE(VPN::Exists());
+    PumpFor(2500);
+    EXPECT_FALSE(VPN::Exists());
+    EXPECT_TRUE(devservice::Log("register", since).empty());
+}
+
+// The question about a newer version runs on a thread of the window's: closing the window
+// closes an open question unanswered (no download page) and ends the thread.
+TEST_F(LoginWindowTest, ClosingTheWindowClosesAnOpenQuestionAboutANewVersion) {
+    ASSERT_TRUE(devservice::Set("downversion=9.9&downurl=" + devservice::UrlEncode("http://127.0.0.1:18000/down")));
+    // The pages the program would open in the browser (read once the thread has ended).
+    struct OpenedPages {
+        OpenedPages() : kept(VPN::openWebAddress) {
+            VPN::openWebAddress = [this](const std::string& url) {
+                urls.push_back(url);
+                return true;
+            };
+        }
+        ~OpenedPages() { VPN::openWebAddress = kept; }
+        std::function<bool(const std::string&)> kept;
+        std::vector<std::string> urls;
+    } opened;
+    Start();
+    HWND question = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            question = FindWindowW(L"#32770", L"新版本已發布！");
+            return question != nullptr;
+        },
+        15000));
+    login.reset();
+    EXPECT_FALSE(IsWindow(question));
+    EXPECT_TRUE(opened.urls.empty());
+}
+
 TEST_F(LoginWindowTest, SignInButtonChecksBothFieldsAgainstTheirPlaceholders) {
     RememberAccount("vexatest", "vexa1234");
     Start();
@@ -352,6 +448,28 @@ TEST_F(LoginWindowTest, PeriodsFromTheServiceBecomeTimersOnlyWhenUsable) {
     PumpFor(50);
 }
 
+// An account check answered after the sign-out starts no check timer again and changes
+// nothing.
+TEST_F(LoginWindowTest, AccountCheckResultsAfterTheSignOutAreIgnored) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    SignOut();
+    const int32_t period = login->checkPeriod;
+    struct Result {
+        WPARAM usable;
+        LPARAM period;
+    } results[] = {{1, 30}, {1, 0}, {0, 15}};
+    for (const Result& r : results) {
+        SCOPED_TRACE(r.period);
+        PostMessageW(Login(), WM_CHECK_USER_RESULT, r.usable, r.period);
+        PumpFor(100);
+        EXPECT_EQ(KillTimer(Login(), CQxVPNDlg::kCheckTimer), FALSE);
+        EXPECT_EQ(login->checkPeriod, period);
+    }
+    EXPECT_FALSE(VPN::GetInstance()->loggedIn);
+}
+
 TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
     RememberAccount("vexatest", "vexa1234");
     Start();
@@ -422,3 +540,4 @@ TEST_F(LoginWindowTest, EscapeEndsTheLoopAndClosingDeletesTheFacade) {
 }
 
 }  // namespace
+

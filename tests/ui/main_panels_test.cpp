@@ -257,6 +257,7 @@ TEST_F(MainPanelsTest, BrowserPanelShowsFiveBrowsersInARow) {
 }
 
 TEST_F(MainPanelsTest, ExpiryPanelWordingFollowsThePurchaseSwitchAtEachShowing) {
+    main.ShowDialog();  // the panel comes over the window on screen
     HWND panel = main.timeupPanel->GetSafeHwnd();
     struct Case {
         bool purchase;

@@ -305,6 +305,7 @@ TEST_F(MainWindowTest, AFailedConnectionEndsAndTheTipsLineSaysWhy) {
 }
 
 TEST_F(MainWindowTest, ConnectWithoutServiceShowsTheExpiryPanelInsteadWhateverThePurchaseSwitch) {
+    main.ShowDialog();  // the button is clicked on screen
     for (bool purchase : {false, true}) {
         SCOPED_TRACE(purchase);
         SetPurchaseEnabled(purchase);
@@ -362,6 +363,54 @@ TEST_F(MainWindowTest, PurchaseSwitchDecidesWhatTheExpiryAndBuyMessagesDo) {
     EXPECT_FALSE(IsWindowVisible(main.services->GetSafeHwnd()));
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_FALSE(Grey());
+}
+
+// The colour of a point of a picture.
+COLORREF PixelOf(HBITMAP picture, int x, int y) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    const COLORREF colour = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return colour;
+}
+
+// The service ends while the user is in another window: grey mode, a dimmed picture of the
+// main window, waits until the window is on screen to be taken.
+TEST_F(MainWindowTest, ServiceEndedWhileTheWindowIsHiddenGreysItOnceShown) {
+    SetPurchaseEnabled(true);
+    ASSERT_FALSE(IsWindowVisible(w));
+    PostMessageW(w, WM_CONNECTION_STOPPED, 0, 0);
+    PumpPending();
+    EXPECT_FALSE(Grey());
+    EXPECT_FALSE(TimeupShown());
+
+    main.ShowDialog();
+    PumpPending();
+    ASSERT_TRUE(Grey());
+    EXPECT_TRUE(TimeupShown());
+    EXPECT_FALSE(Shown(main.connectButton.GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowEnabled(main.closeButton->GetSafeHwnd()));
+    // The picture is the window as shown, each channel quartered: its white background,
+    // its separator line (#EAEAEA) and a panel's grey (#F7F7F7).
+    const HBITMAP picture = ImageOf(main.greyOverlay);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(PixelOf(picture, 5, 300), RGB(0x3F, 0x3F, 0x3F));
+    EXPECT_EQ(PixelOf(picture, 150, 90), RGB(0x3A, 0x3A, 0x3A));
+    EXPECT_EQ(PixelOf(picture, 150, 140), RGB(0x3D, 0x3D, 0x3D));
+
+    // Asked for and taken back while hidden (the packages bought in the meantime): the
+    // window comes back without grey mode.
+    PostMessageW(w, WM_TIMEUP_CLOSED, 0, 0);
+    PumpPending();
+    ASSERT_FALSE(Grey());
+    main.HideDialog();
+    PostMessageW(w, WM_CONNECTION_STOPPED, 0, 0);
+    PostMessageW(w, WM_SERVICES_CLOSED, 0, 0);
+    PumpPending();
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_FALSE(Grey());
+    EXPECT_FALSE(TimeupShown());
 }
 
 TEST_F(MainWindowTest, ChoosingTheSameGroupAgainOrNoRowChangesNothing) {

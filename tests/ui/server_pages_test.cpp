@@ -3,6 +3,7 @@
 // development service.
 #include <gtest/gtest.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include "client/messages.h"
@@ -294,6 +295,7 @@ protected:
         FacadeTest::SetUp();
         ASSERT_TRUE(dialog.Create(nullptr));
         dialog.SetTarget(mainWindow.handle());
+        vpn->loggedIn = true;  // as after a sign-in, when the main window opens this one
         // The login window hands the result on.
         loginWindow.onMessage = [this](const PostedMessage& m) {
             if (m.id == WM_CHANGE_PASSWORD_RESULT) dialog.OnChangeResult(m.w == 1);
@@ -393,9 +395,8 @@ TEST_F(ChangePasswordWindowTest, ResultTextTakesTheStoredColourAndSuccessCloses)
     EXPECT_EQ(Text(dialog.newPasswordEdit.GetSafeHwnd()), L"22");
 
     // The progress text is green with the success icon.
-    PostMessageW(dialog.GetSafeHwnd(), WM_CHANGE_PASSWORD_TICK, 0, 0);
     dialog.busy = true;
-    PumpPending();
+    SendMessageW(dialog.GetSafeHwnd(), WM_TIMER, CDlgChangePWD::kProgressTimer, 0);
     dialog.busy = false;
     EXPECT_EQ(Status(), L"修改密碼...");
     EXPECT_EQ(StatusColour(), kGreen);
@@ -413,6 +414,40 @@ TEST_F(ChangePasswordWindowTest, ResultTextTakesTheStoredColourAndSuccessCloses)
     ASSERT_TRUE(PumpUntil([&] { return mainWindow.Count(WM_SHOW_OWNER) == 1; }, 2000));
     EXPECT_FALSE(IsWindowVisible(dialog.GetSafeHwnd()));
     EXPECT_EQ(Status(), L"");
+}
+
+// The window closes itself 200 ms after a success; what the user did in between wins.
+TEST_F(ChangePasswordWindowTest, ThePauseAfterASuccessGivesWayToWhatTheUserDidMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        bool shownAfter;
+        size_t ownerShown;  // WM_SHOW_OWNER posted in all
+    } cases[] = {
+        {"nothing", [] {}, false, 1},
+        {"went back", [&] { PostMessageW(dialog.GetSafeHwnd(), WM_TITLE_BACK, 0, 0); }, false, 1},
+        {"went back and came again", [&] { dialog.OnBackButton(); dialog.ShowDialog(); }, true, 1},
+        {"signed out, the window hidden with the others", [&] { vpn->loggedIn = false; dialog.HideDialog(); }, false, 0},
+        {"signed out, the window left", [&] { vpn->loggedIn = false; }, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vpn->loggedIn = true;
+        dialog.ShowDialog();
+        mainWindow.Clear();
+        ErrorInfo success;
+        success.SetKind(ErrorKindChangePassword);
+        success.SetSuccess(true);
+        success.SetMessage("修改成功");
+        vpn->dataManager->SetErrorInfo(success);
+        PostMessageW(loginWindow.handle(), WM_CHANGE_PASSWORD_RESULT, 1, 0);
+        ASSERT_TRUE(PumpUntil([&] { return Status() == L"修改成功"; }, 1000));
+        c.meanwhile();
+        PumpUntil([] { return false; }, 2 * CDlgChangePWD::kHidePauseMs);
+        EXPECT_EQ(IsWindowVisible(dialog.GetSafeHwnd()) != FALSE, c.shownAfter);
+        EXPECT_EQ(mainWindow.Count(WM_SHOW_OWNER), c.ownerShown);
+        dialog.HideDialog();
+    }
 }
 
 class ChangePasswordWindowServiceTest : public ChangePasswordWindowTest {

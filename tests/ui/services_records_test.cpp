@@ -135,6 +135,33 @@ TEST_F(CatalogueWindows, ListsPackagesWithNamesAndPrices) {
     EXPECT_TRUE(tasks.bought.empty());
 }
 
+// Five rows fit the window's usual height, which its shadow frames; a sixth makes it a row
+// taller, with the same margin below the last row.
+TEST_F(CatalogueWindows, HeightHoldsFiveRowsAndGrowsByARowForTheSixth) {
+    struct Case {
+        int packages;
+        int height;
+    } cases[] = {{0, 435}, {1, 435}, {4, 435}, {5, 435}, {6, 505}, {7, 505}, {3, 435}};
+    services.ShowDialog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.packages);
+        std::vector<Service> list;
+        for (int i = 0; i < c.packages; ++i) list.push_back(MakeService("id" + std::to_string(i), "p", "30", "30"));
+        ASSERT_TRUE(store.SetServiceList(list));
+        services.RefreshData();
+        const RECT frame = RectOf(w);
+        EXPECT_EQ(services.height, c.height);
+        EXPECT_EQ(frame.bottom - frame.top, c.height);
+        if (services.rowsShown > 0) {
+            const RECT last = RectOf(services.priceLabels[services.rowsShown - 1].GetSafeHwnd());
+            EXPECT_LE(last.bottom, frame.bottom);
+            if (services.rowsShown >= 5) {
+                EXPECT_EQ(frame.bottom - last.bottom, 29);
+            }
+        }
+    }
+}
+
 TEST_F(CatalogueWindows, BuyingDimsUnderThePaymentTipUntilClosedOrPaid) {
     ASSERT_TRUE(store.SetServiceList({MakeService("s1", "a", "18", "30"), MakeService("s2", "b", "50", "90")}));
     services.ShowDialog();
@@ -178,6 +205,43 @@ TEST_F(CatalogueWindows, BuyingDimsUnderThePaymentTipUntilClosedOrPaid) {
     EXPECT_FALSE(IsWindowVisible(w));
     EXPECT_FALSE(IsWindowVisible(services.greyOverlay));
     EXPECT_EQ(servicesClosedCount, 1);
+}
+
+// A package list that comes while a payment is under way (the login window refreshes the
+// window on it) stays under the grey picture: no buy control shows or buys; the list is
+// shown once the payment tip is closed.
+TEST_F(CatalogueWindows, AListArrivingDuringAPaymentWaitsForTheTipToClose) {
+    ASSERT_TRUE(store.SetServiceList({MakeService("s1", "a", "18", "30"), MakeService("s2", "b", "50", "90")}));
+    services.ShowDialog();
+    HWND tip = services.paymentTip->GetSafeHwnd();
+    ASSERT_TRUE(services.BuyService(0));
+
+    ASSERT_TRUE(store.SetServiceList({MakeService("n1", "x", "10", "30"), MakeService("n2", "y", "20", "30"),
+                                      MakeService("n3", "z", "30", "30")}));
+    services.RefreshData();
+    EXPECT_TRUE(IsWindowVisible(services.greyOverlay));
+    EXPECT_TRUE(IsWindowVisible(tip));
+    for (int r = 0; r < CDlgServices::kMaxRows; ++r) {
+        EXPECT_FALSE(IsWindowVisible(services.buyButtons[r].GetSafeHwnd())) << r;
+        EXPECT_FALSE(IsWindowVisible(services.priceLabels[r].GetSafeHwnd())) << r;
+    }
+    EXPECT_FALSE(IsWindowVisible(services.recordsLink.GetSafeHwnd()));
+    ClickControl(w, CDlgServices::kFirstBuyButtonId + 1);
+    ClickControl(w, CDlgServices::kFirstPriceLabelId + 2);
+    EXPECT_FALSE(services.BuyService(0));
+    EXPECT_EQ(tasks.bought, std::vector<std::string>{"s1"});
+
+    ClickControl(tip, CRgnDlgServiceBuyTip::kCancelId);
+    PumpPending();
+    EXPECT_FALSE(IsWindowVisible(services.greyOverlay));
+    EXPECT_EQ(services.rowsShown, 3);
+    EXPECT_EQ(TextOf(services.nameTexts[2]), L"z");
+    for (int r = 0; r < CDlgServices::kMaxRows; ++r)
+        EXPECT_EQ(IsWindowVisible(services.buyButtons[r].GetSafeHwnd()) != FALSE, r < 3) << r;
+    ClickControl(w, CDlgServices::kFirstBuyButtonId + 2);
+    EXPECT_EQ(tasks.bought.back(), "n3");
+    ClickControl(tip, CRgnDlgServiceBuyTip::kCancelId);
+    PumpPending();
 }
 
 TEST_F(CatalogueWindows, EveryWayOfClosingThePaymentTipEndsGreyMode) {
