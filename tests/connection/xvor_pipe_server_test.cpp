@@ -12,7 +12,6 @@
 #include "connection/agent_files.h"
 #include "connection/agent_link_events.h"
 #include "connection/xvor_pipe_server.h"
-#include "foundation/ansi_text.h"
 #include "foundation/link_log.h"
 #include "model/path_store.h"
 #include "tests/connection/agent_harness.h"
@@ -59,24 +58,6 @@ public:
     std::vector<std::string> statuses;
     std::vector<std::string> hosts;
 };
-
-std::string TestProgram(const char* name) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    const std::string path = self;
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
-
-bool Running(const std::string& program) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
-        found = lstrcmpiW(ProcessImagePath(entry.th32ProcessID).c_str(), AnsiToWide(program).c_str()) == 0;
-    CloseHandle(snapshot);
-    return found;
-}
 
 class AgentLinkTest : public ::testing::Test {
 protected:
