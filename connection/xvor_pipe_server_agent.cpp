@@ -78,7 +78,7 @@ void XVorPipeServerAgent::ExpectToken(const std::string& token) {
     expectedToken = token;
 }
 
-bool XVorPipeServerAgent::CreateListener() {
+bool XVorPipeServerAgent::CreateListener(HANDLE stop) {
     if (HasListener()) return true;
     if (!winsock.Start()) return false;
     ResetEvent(closedEvent.Get());
@@ -89,6 +89,12 @@ bool XVorPipeServerAgent::CreateListener() {
         CloseSockets();
         return false;
     }
+    // The pause between binds ends at once when the link is stopped or closed meanwhile:
+    // the search may otherwise take minutes.
+    HANDLE interrupts[2];
+    DWORD interruptCount = 0;
+    interrupts[interruptCount++] = closedEvent.Get();
+    if (stop != nullptr) interrupts[interruptCount++] = stop;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -97,12 +103,12 @@ bool XVorPipeServerAgent::CreateListener() {
         address.sin_port = htons(static_cast<u_short>(port.load()));
         if (bind(created.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
         WriteLinkLog(LogFolder(), "bind failed errorcode:%d port:%d", WSAGetLastError(), port.load());
-        if (++port > kLastPort) {
+        if (++port > kLastPort ||
+            WaitForMultipleObjects(interruptCount, interrupts, FALSE, kBindRetryMs) != WAIT_TIMEOUT) {
             created.Reset();
             CloseSockets();
             return false;
         }
-        Sleep(100);
     }
     WriteLocalPort(port);
     WriteLinkLog(LogFolder(), "bind ok  port:%d", port.load());
@@ -117,6 +123,11 @@ bool XVorPipeServerAgent::CreateListener() {
     ResetEvent(acceptEvent.Get());
     WSAEventSelect(created.Get(), acceptEvent.Get(), FD_ACCEPT);
     std::lock_guard<std::mutex> guard(socketLock);
+    // Closed while it was being made: it does not outlive the close.
+    if (WaitForSingleObject(closedEvent.Get(), 0) == WAIT_OBJECT_0) {
+        port = kFirstPort;
+        return false;
+    }
     listener = std::move(created);
     return true;
 }

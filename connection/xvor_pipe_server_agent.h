@@ -27,6 +27,8 @@ public:
     static constexpr int32_t kMaxSendPayload = 4096;
     // How long a new connection has to prove itself.
     static constexpr DWORD kHelloTimeoutMs = 3000;
+    // Between failed binds of the port search.
+    static constexpr DWORD kBindRetryMs = 100;
 
     enum class AcceptOutcome {
         Accepted,   // the agent is connected
@@ -49,7 +51,10 @@ public:
     // One received payload: its reports go to the events interface.
     bool OnData(const char* data, size_t length);
 
-    bool CreateListener();
+    // Binds the first free port from kFirstPort up and listens. `stop` (an event, may be
+    // null) ends the search at once when it is signalled, and so does CloseSockets from
+    // another thread: false, no listener.
+    bool CreateListener(HANDLE stop = nullptr);
     // The next connection that proves to be the agent, waiting at most `timeoutMs`; it is
     // then reported as OnAgentConnected. `stop` (an event) and `agentProcess` end the
     // wait early when they are signalled; either may be null.
@@ -101,7 +106,7 @@ private:
     IAgentLinkEvents* events = nullptr;
     WinsockSession winsock;
     UniqueKernelHandle acceptEvent;  // signalled when a connection waits on the listener
-    UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept ends
+    UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept or search ends
     std::mutex socketLock;           // guards the two sockets, never held across a blocking call
     UniqueSocket listener;
     UniqueSocket client;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -14,8 +16,10 @@
 #include "link/link_packs.h"
 #include "model/path_store.h"
 #include "tests/connection/link_peer.h"
+#include "tests/connection/port_holder.h"
 #include "tests/connection/test_folder.h"
 #include "tests/connection/text_count.h"
+#include "tests/connection/wait.h"
 
 namespace {
 
@@ -255,18 +259,7 @@ TEST_F(LinkTest, BadLengthClosesBothSocketsAndResetsThePort) {
 }
 
 TEST_F(LinkTest, ListenerSkipsTakenPortsAndWritesTheOneItGot) {
-    // Hold the first two ports (another program may hold them already: also taken).
-    LinkPeer keepWinsock;
-    SOCKET held[2];
-    for (int i = 0; i < 2; ++i) {
-        held[i] = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<u_short>(XVorPipeServerAgent::kFirstPort + i));
-        bind(held[i], reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        listen(held[i], 1);
-    }
+    const PortHolder held(XVorPipeServerAgent::kFirstPort, 2);
     ASSERT_TRUE(endpoint.CreateListener());
     const int port = endpoint.GetPort();
     EXPECT_GE(port, XVorPipeServerAgent::kFirstPort + 2);
@@ -278,7 +271,45 @@ TEST_F(LinkTest, ListenerSkipsTakenPortsAndWritesTheOneItGot) {
     EXPECT_NE(log.find(" port:49153\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("  bind ok  port:" + std::to_string(port) + "\r\n"), std::string::npos) << log;
     endpoint.CloseSockets();
-    for (SOCKET s : held) closesocket(s);
+}
+
+// With many ports taken the search would go on for many seconds, a pause after each: a
+// stop, or a close from another thread, ends it at once, with no listener.
+TEST_F(LinkTest, AStopOrACloseEndsThePortSearch) {
+    constexpr int kTaken = 300;  // 30 s of searching
+    const PortHolder held(XVorPipeServerAgent::kFirstPort, kTaken);
+    UniqueKernelHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } endings[] = {
+        {"stop event", [&] { SetEvent(stop.Get()); }},
+        {"close", [&] { endpoint.CloseSockets(); }},
+    };
+    for (const auto& ending : endings) {
+        DeleteFileA(LinkLogPath(folder.path).c_str());
+        std::atomic<bool> searching{true};
+        bool created = true;
+        std::thread search([&] {
+            created = endpoint.CreateListener(stop.Get());
+            searching = false;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return Occurrences(Log(), "bind failed") >= 3; })) << ending.what;
+        const DWORD endedAt = GetTickCount();
+        ending.end();
+        const bool ended = WaitUntil([&] { return !searching; }, 5000);
+        const DWORD tookMs = GetTickCount() - endedAt;
+        search.join();
+        EXPECT_TRUE(ended) << ending.what;
+        EXPECT_FALSE(created) << ending.what;
+        EXPECT_FALSE(endpoint.HasListener()) << ending.what;
+        EXPECT_EQ(endpoint.GetPort(), XVorPipeServerAgent::kFirstPort) << ending.what;
+        const std::string log = Log();
+        EXPECT_LT(Occurrences(log, "bind failed"), static_cast<size_t>(kTaken)) << ending.what;
+        EXPECT_EQ(Occurrences(log, "bind ok"), 0u) << ending.what;
+        std::printf("[ figure ] port search ended by %s in %lu ms\n", ending.what, tookMs);
+        ResetEvent(stop.Get());
+    }
 }
 
 TEST_F(LinkTest, ClosingWakesABlockedAccept) {

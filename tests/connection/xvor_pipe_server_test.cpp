@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "model/path_store.h"
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/link_peer.h"
+#include "tests/connection/port_holder.h"
 #include "tests/connection/test_folder.h"
 #include "tests/connection/text_count.h"
 #include "tests/connection/wait.h"
@@ -192,6 +194,23 @@ TEST_F(AgentLinkTest, StopEndsAWaitingThreadAndTheAgent) {
     EXPECT_FALSE(server.HasListener());
     EXPECT_EQ(server.GetPort(), XVorPipeServerAgent::kFirstPort);
     EXPECT_EQ(Occurrences(Log(), "accept errorcode:"), 1u) << Log();
+}
+
+// With many link ports taken the thread searches on, a pause after each; a stop ends the
+// search, and the thread, at once: no port is bound and no agent started.
+TEST_F(AgentLinkTest, StopEndsThePortSearch) {
+    constexpr int kTaken = 300;  // 30 s of searching
+    const PortHolder held(XVorPipeServerAgent::kFirstPort, kTaken);
+    server.Start();
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(Log(), "bind failed") >= 3; })) << Log();
+    const DWORD start = GetTickCount();
+    server.Stop();
+    std::printf("[ figure ] stop during the port search took %lu ms\n", GetTickCount() - start);
+    EXPECT_FALSE(server.HasListener());
+    const std::string log = Log();
+    EXPECT_LT(Occurrences(log, "bind failed"), static_cast<size_t>(kTaken)) << log;
+    EXPECT_EQ(Occurrences(log, "bind ok"), 0u) << log;
+    EXPECT_EQ(Occurrences(log, "agent started"), 0u) << log;
 }
 
 // Only our agent and agents left by an earlier run (the same program file) are ended; a
