@@ -14,13 +14,6 @@
 
 namespace {
 
-void CloseSocket(UniqueSocket& socket) {
-    if (!socket) return;
-    // Wakes a receive blocked on it in another thread.
-    shutdown(socket.Get(), SD_BOTH);
-    socket.Reset();
-}
-
 void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
 }
@@ -63,15 +56,26 @@ bool XVorPipeServerAgent::GetFlag(char* buffer, size_t size) {
     return true;
 }
 
-bool XVorPipeServerAgent::HasListener() {
-    std::lock_guard<std::mutex> guard(socketLock);
-    return listener.Valid();
+void XVorPipeServerAgent::Close(SharedSocket& socket) {
+    if (!socket) return;
+    // Wakes a receive waiting on it in another thread; that call still holds the handle.
+    socket->Close();
+    socket.reset();
 }
 
-bool XVorPipeServerAgent::HasClient() {
+XVorPipeServerAgent::SharedSocket XVorPipeServerAgent::Listener() {
     std::lock_guard<std::mutex> guard(socketLock);
-    return client.Valid();
+    return listener;
 }
+
+XVorPipeServerAgent::SharedSocket XVorPipeServerAgent::Client() {
+    std::lock_guard<std::mutex> guard(socketLock);
+    return client;
+}
+
+bool XVorPipeServerAgent::HasListener() { return Listener() != nullptr; }
+
+bool XVorPipeServerAgent::HasClient() { return Client() != nullptr; }
 
 void XVorPipeServerAgent::ExpectToken(const std::string& token) {
     std::lock_guard<std::mutex> guard(tokenLock);
@@ -128,7 +132,7 @@ bool XVorPipeServerAgent::CreateListener(HANDLE stop) {
         port = kFirstPort;
         return false;
     }
-    listener = std::move(created);
+    listener = std::make_shared<LinkSocket>(std::move(created));
     return true;
 }
 
@@ -165,12 +169,12 @@ XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeo
                                                                      HANDLE agentProcess) {
     const DWORD start = GetTickCount();
     for (;;) {
-        SOCKET waiting;
+        SharedSocket waiting;
         {
             std::lock_guard<std::mutex> guard(socketLock);
             if (!listener) return AcceptOutcome::Failed;
             if (client) return AcceptOutcome::Accepted;
-            waiting = listener.Get();
+            waiting = listener;
         }
         HANDLE handles[4];
         DWORD count = 0;
@@ -194,10 +198,10 @@ XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeo
             return AcceptOutcome::Failed;
         }
         WSANETWORKEVENTS happened{};
-        WSAEnumNetworkEvents(waiting, acceptEvent.Get(), &happened);
+        WSAEnumNetworkEvents(waiting->Get(), acceptEvent.Get(), &happened);
         sockaddr_in peer{};
         int peerLength = sizeof peer;
-        UniqueSocket candidate(accept(waiting, reinterpret_cast<sockaddr*>(&peer), &peerLength));
+        UniqueSocket candidate(accept(waiting->Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength));
         if (!candidate) {
             const int error = WSAGetLastError();
             if (error == WSAEWOULDBLOCK) continue;
@@ -217,12 +221,12 @@ XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeo
         }
         {
             std::lock_guard<std::mutex> guard(socketLock);
-            if (listener.Get() != waiting) return AcceptOutcome::Failed;  // closed meanwhile
-            client = std::move(candidate);
-            reader = std::move(fresh);
+            if (listener != waiting) return AcceptOutcome::Failed;  // closed meanwhile
             BOOL on = TRUE;
-            setsockopt(client.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-            setsockopt(listener.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+            setsockopt(candidate.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+            setsockopt(waiting->Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+            client = std::make_shared<LinkSocket>(std::move(candidate));
+            reader = std::move(fresh);
         }
         if (events != nullptr) events->OnAgentConnected();
         return AcceptOutcome::Accepted;
@@ -230,12 +234,9 @@ XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeo
 }
 
 bool XVorPipeServerAgent::ReceiveFrame() {
-    SOCKET reading;
-    {
-        std::lock_guard<std::mutex> guard(socketLock);
-        if (!client) return true;
-        reading = client.Get();
-    }
+    // Held for the whole read: a close meanwhile wakes it, and never frees the handle.
+    const SharedSocket reading = Client();
+    if (!reading) return true;
     std::string payload;
     for (;;) {
         switch (reader.Next(payload)) {
@@ -244,7 +245,7 @@ bool XVorPipeServerAgent::ReceiveFrame() {
         case link::FrameReader::Event::None: break;
         }
         char chunk[8192];
-        const int got = recv(reading, chunk, sizeof chunk, 0);
+        const int got = reading->Receive(chunk, sizeof chunk);
         if (got <= 0) return false;
         reader.Feed(chunk, static_cast<size_t>(got));
     }
@@ -253,14 +254,14 @@ bool XVorPipeServerAgent::ReceiveFrame() {
 void XVorPipeServerAgent::CloseSockets() {
     port = kFirstPort;
     std::lock_guard<std::mutex> guard(socketLock);
-    CloseSocket(client);
-    CloseSocket(listener);
+    Close(client);
+    Close(listener);
     SetEvent(closedEvent.Get());
 }
 
 void XVorPipeServerAgent::CloseClient() {
     std::lock_guard<std::mutex> guard(socketLock);
-    CloseSocket(client);
+    Close(client);
 }
 
 bool XVorPipeServerAgent::OnData(const char* data, size_t length) {
@@ -290,14 +291,11 @@ bool XVorPipeServerAgent::Send(const char* bytes, int32_t length) {
     if (bytes == nullptr || length < 1 || length > kMaxSendPayload) return false;
     const std::string frame = link::EncodeFrame(std::string(bytes, static_cast<size_t>(length)));
     std::lock_guard<std::mutex> sending(sendLock);
-    SOCKET target;
-    {
-        std::lock_guard<std::mutex> guard(socketLock);
-        target = client.Get();
-    }
-    if (target == INVALID_SOCKET) return false;
+    // Held for the whole send: a close meanwhile cannot hand its handle to another socket.
+    const SharedSocket target = Client();
+    if (!target) return false;
     // One call for the whole frame: a pack is never interleaved with another sender's.
-    const int sent = send(target, frame.data(), static_cast<int>(frame.size()), 0);
+    const int sent = send(target->Get(), frame.data(), static_cast<int>(frame.size()), 0);
     return sent == static_cast<int>(frame.size());
 }
 

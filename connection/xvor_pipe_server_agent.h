@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "connection/link_socket.h"
 #include "connection/winsock_session.h"
 #include "foundation/unique_handle.h"
 #include "link/link_frame.h"
@@ -103,13 +105,21 @@ private:
     // Reads the first frame of a new connection; true when it is the expected hello.
     bool Admit(SOCKET candidate, link::FrameReader& reader);
 
+    // A socket shared by its member and by every call using it: a close from another
+    // thread shuts it down (a waiting receive wakes) and drops the member, and the handle
+    // is closed when the last call lets go, so its value is never reused under a call.
+    using SharedSocket = std::shared_ptr<LinkSocket>;
+    static void Close(SharedSocket& socket);
+    SharedSocket Listener();
+    SharedSocket Client();
+
     IAgentLinkEvents* events = nullptr;
     WinsockSession winsock;
     UniqueKernelHandle acceptEvent;  // signalled when a connection waits on the listener
     UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept or search ends
-    std::mutex socketLock;           // guards the two sockets, never held across a blocking call
-    UniqueSocket listener;
-    UniqueSocket client;
+    std::mutex socketLock;           // guards the two members, never held across a blocking call
+    SharedSocket listener;
+    SharedSocket client;
     link::FrameReader reader;        // the client's stream; the link thread's only
     std::mutex tokenLock;
     std::string expectedToken;

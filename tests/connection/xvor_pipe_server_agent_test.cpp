@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -310,6 +311,92 @@ TEST_F(LinkTest, AStopOrACloseEndsThePortSearch) {
         std::printf("[ figure ] port search ended by %s in %lu ms\n", ending.what, tookMs);
         ResetEvent(stop.Get());
     }
+}
+
+// A close from another thread wakes a receive blocked on the agent's connection at once;
+// sends after it fail, with nothing sent, and the agent sees the link end.
+TEST_F(LinkTest, ClosingWakesABlockedReceive) {
+    const struct {
+        const char* what;
+        void (XVorPipeServerAgent::*close)();
+    } closes[] = {{"the agent's connection", &XVorPipeServerAgent::CloseClient},
+                  {"both sockets", &XVorPipeServerAgent::CloseSockets}};
+    for (const auto& close : closes) {
+        LinkPeer peer;
+        Connect(peer);
+        std::atomic<bool> returned{false};
+        bool received = true;
+        std::thread receiving([&] {
+            received = endpoint.ReceiveFrame();
+            returned = true;
+        });
+        Sleep(200);
+        EXPECT_FALSE(returned) << close.what << ": nothing came, the receive waits";
+        (endpoint.*close.close)();
+        EXPECT_TRUE(WaitUntil([&] { return returned.load(); }, 5000)) << close.what;
+        receiving.join();
+        EXPECT_FALSE(received) << close.what;
+        EXPECT_FALSE(endpoint.SendStop()) << close.what;
+        EXPECT_TRUE(peer.ClosedWithin(5000)) << close.what;
+    }
+}
+
+// Sends racing a close never reach a socket made right after it, even one that takes the
+// closed socket's handle value: a call holds its socket until it returns.
+TEST_F(LinkTest, SendsRacingACloseNeverReachAnotherSocket) {
+    // Connections of someone else's, made just after each close.
+    LinkPeer keepWinsock;
+    UniqueSocket bystanderListener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(bind(bystanderListener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(bystanderListener.Get(), 16), 0);
+    getsockname(bystanderListener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+
+    ASSERT_TRUE(endpoint.CreateListener());
+    std::atomic<bool> done{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 3; ++i)
+        senders.emplace_back([&] {
+            while (!done) endpoint.SendStop();
+        });
+    size_t strayBytes = 0;
+    int rounds = 0;
+    for (; rounds < 150 && strayBytes == 0; ++rounds) {
+        endpoint.ExpectToken(kToken);
+        LinkPeer peer;
+        std::thread accepting([&] { endpoint.AcceptClient(5000, nullptr, nullptr); });
+        const bool connected = peer.ConnectAsAgent(endpoint.GetPort(), kToken);
+        accepting.join();
+        if (!connected || !endpoint.HasClient()) break;
+        // Read as the agent reads, so that sends do not wait for room.
+        std::thread draining([&] {
+            while (!peer.ReadBytes(4096).empty()) {
+            }
+        });
+        Sleep(1);
+        endpoint.CloseClient();
+        std::vector<UniqueSocket> bystanders;
+        for (int i = 0; i < 4; ++i) {
+            UniqueSocket dialing(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+            connect(dialing.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            bystanders.emplace_back(accept(bystanderListener.Get(), nullptr, nullptr));
+            bystanders.push_back(std::move(dialing));
+        }
+        Sleep(5);
+        for (const UniqueSocket& bystander : bystanders) {
+            u_long waiting = 0;
+            ioctlsocket(bystander.Get(), FIONREAD, &waiting);
+            strayBytes += waiting;
+        }
+        draining.join();
+    }
+    done = true;
+    for (std::thread& sender : senders) sender.join();
+    EXPECT_EQ(rounds, 150);
+    EXPECT_EQ(strayBytes, 0u) << "in round " << rounds;
 }
 
 TEST_F(LinkTest, ClosingWakesABlockedAccept) {
