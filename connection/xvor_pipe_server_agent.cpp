@@ -2,10 +2,12 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "connection/agent_link_events.h"
+#include "connection/link_candidates.h"
 #include "foundation/link_log.h"
 #include "link/link_packs.h"
 #include "link/server_line.h"
@@ -13,10 +15,6 @@
 #include "model/path_store.h"
 
 namespace {
-
-void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
-}
 
 // Tokens compared without stopping at the first difference.
 bool SameToken(const std::string& a, const std::string& b) {
@@ -136,31 +134,12 @@ bool XVorPipeServerAgent::CreateListener(HANDLE stop) {
     return true;
 }
 
-bool XVorPipeServerAgent::Admit(SOCKET candidate, link::FrameReader& fresh) {
-    std::string expected;
-    {
-        std::lock_guard<std::mutex> guard(tokenLock);
-        expected = expectedToken;
-    }
-    const DWORD start = GetTickCount();
-    std::string payload;
-    for (;;) {
-        const link::FrameReader::Event event = fresh.Next(payload);
-        if (event == link::FrameReader::Event::Broken) return false;
-        if (event == link::FrameReader::Event::Frame) break;
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= kHelloTimeoutMs) return false;
-        SetReceiveTimeout(candidate, kHelloTimeoutMs - elapsed);
-        char chunk[512];
-        const int got = recv(candidate, chunk, sizeof chunk, 0);
-        if (got <= 0) return false;
-        fresh.Feed(chunk, static_cast<size_t>(got));
-    }
-    SetReceiveTimeout(candidate, 0);
+bool XVorPipeServerAgent::Admit(const std::string& hello) {
     std::string token;
-    if (!link::ParseHelloReport(payload, token) || !SameToken(token, expected)) return false;
-    // One connection per token: the next start of the agent brings a new one.
+    if (!link::ParseHelloReport(hello, token)) return false;
     std::lock_guard<std::mutex> guard(tokenLock);
+    if (!SameToken(token, expectedToken)) return false;
+    // One connection per token: the next start of the agent brings a new one.
     expectedToken.clear();
     return true;
 }
@@ -168,6 +147,8 @@ bool XVorPipeServerAgent::Admit(SOCKET candidate, link::FrameReader& fresh) {
 XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeoutMs, HANDLE stop,
                                                                      HANDLE agentProcess) {
     const DWORD start = GetTickCount();
+    // Connections not yet proved; closed unanswered when this call ends without them.
+    LinkCandidates candidates(LogFolder(), [this](const std::string& hello) { return Admit(hello); });
     for (;;) {
         SharedSocket waiting;
         {
@@ -176,60 +157,66 @@ XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeo
             if (client) return AcceptOutcome::Accepted;
             waiting = listener;
         }
-        HANDLE handles[4];
-        DWORD count = 0;
-        handles[count++] = closedEvent.Get();
-        if (stop != nullptr) handles[count++] = stop;
-        handles[count++] = acceptEvent.Get();
-        if (agentProcess != nullptr) handles[count++] = agentProcess;
+        UniqueSocket admitted;
+        link::FrameReader stream;
+        if (candidates.TakeAgent(admitted, stream)) {
+            {
+                std::lock_guard<std::mutex> guard(socketLock);
+                if (listener != waiting) return AcceptOutcome::Failed;  // closed meanwhile
+                BOOL on = TRUE;
+                setsockopt(admitted.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+                setsockopt(waiting->Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+                client = std::make_shared<LinkSocket>(std::move(admitted));
+                reader = std::move(stream);
+            }
+            if (events != nullptr) events->OnAgentConnected();
+            return AcceptOutcome::Accepted;
+        }
         DWORD remaining = INFINITE;
         if (timeoutMs != INFINITE) {
             const DWORD elapsed = GetTickCount() - start;
-            remaining = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
+            if (elapsed >= timeoutMs) return AcceptOutcome::TimedOut;
+            remaining = timeoutMs - elapsed;
         }
-        const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remaining);
-        if (woke == WAIT_TIMEOUT) return AcceptOutcome::TimedOut;
+        HANDLE handles[5];
+        DWORD count = 0;
+        handles[count++] = closedEvent.Get();
+        if (stop != nullptr) handles[count++] = stop;
+        handles[count++] = candidates.ReadableEvent();
+        handles[count++] = acceptEvent.Get();
+        if (agentProcess != nullptr) handles[count++] = agentProcess;
+        const DWORD woke =
+            WaitForMultipleObjects(count, handles, FALSE, std::min(remaining, candidates.UntilNextDeadline()));
+        // A waiting connection's time ran out (the next pass drops it), or ours.
+        if (woke == WAIT_TIMEOUT) continue;
         const HANDLE which = woke < WAIT_OBJECT_0 + count ? handles[woke - WAIT_OBJECT_0] : nullptr;
         if (which == agentProcess && which != nullptr) return AcceptOutcome::AgentGone;
-        if (which != acceptEvent.Get()) {
+        if (which != candidates.ReadableEvent() && which != acceptEvent.Get()) {
             // Closed or stopped while waiting.
             WriteLinkLog(LogFolder(), "accept errorcode:%d", WSAEINTR);
             CloseSockets();
             return AcceptOutcome::Failed;
         }
+        // Accepting only once the listener says a connection waits (Wine may not signal
+        // the next one after an accept that found none), and on every pass it does, so
+        // that busy candidates do not keep new ones out. The event is set again while
+        // more wait.
+        if (WaitForSingleObject(acceptEvent.Get(), 0) != WAIT_OBJECT_0) continue;
         WSANETWORKEVENTS happened{};
         WSAEnumNetworkEvents(waiting->Get(), acceptEvent.Get(), &happened);
         sockaddr_in peer{};
         int peerLength = sizeof peer;
-        UniqueSocket candidate(accept(waiting->Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength));
-        if (!candidate) {
-            const int error = WSAGetLastError();
-            if (error == WSAEWOULDBLOCK) continue;
-            WriteLinkLog(LogFolder(), "accept errorcode:%d", error);
-            CloseSockets();
-            return AcceptOutcome::Failed;
-        }
-        // The accepted socket inherits the listener's event selection: back to blocking.
-        WSAEventSelect(candidate.Get(), nullptr, 0);
-        u_long blocking = 0;
-        ioctlsocket(candidate.Get(), FIONBIO, &blocking);
-        link::FrameReader fresh;
-        if (!Admit(candidate.Get(), fresh)) {
-            // Not the agent we started: closed unanswered, and we wait on.
-            WriteLinkLog(LogFolder(), "refused a connection from port:%d", ntohs(peer.sin_port));
+        UniqueSocket accepted(accept(waiting->Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength));
+        if (accepted) {
+            candidates.Add(std::move(accepted), ntohs(peer.sin_port));
             continue;
         }
-        {
-            std::lock_guard<std::mutex> guard(socketLock);
-            if (listener != waiting) return AcceptOutcome::Failed;  // closed meanwhile
-            BOOL on = TRUE;
-            setsockopt(candidate.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-            setsockopt(waiting->Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-            client = std::make_shared<LinkSocket>(std::move(candidate));
-            reader = std::move(fresh);
-        }
-        if (events != nullptr) events->OnAgentConnected();
-        return AcceptOutcome::Accepted;
+        const int error = WSAGetLastError();
+        // None after all, or one that was gone before we took it.
+        if (error == WSAEWOULDBLOCK || error == WSAECONNRESET) continue;
+        WriteLinkLog(LogFolder(), "accept errorcode:%d", error);
+        CloseSockets();
+        return AcceptOutcome::Failed;
     }
 }
 

@@ -27,8 +27,6 @@ public:
     static constexpr int32_t kLastPort = 65533;
     // The most the sending side puts in one frame.
     static constexpr int32_t kMaxSendPayload = 4096;
-    // How long a new connection has to prove itself.
-    static constexpr DWORD kHelloTimeoutMs = 3000;
     // Between failed binds of the port search.
     static constexpr DWORD kBindRetryMs = 100;
 
@@ -58,8 +56,10 @@ public:
     // another thread: false, no listener.
     bool CreateListener(HANDLE stop = nullptr);
     // The next connection that proves to be the agent, waiting at most `timeoutMs`; it is
-    // then reported as OnAgentConnected. `stop` (an event) and `agentProcess` end the
-    // wait early when they are signalled; either may be null.
+    // then reported as OnAgentConnected. Connections are read together while they send
+    // their hello, so strangers that connect first do not hold the agent up. `stop` (an
+    // event) and `agentProcess` end the wait early when they are signalled; either may
+    // be null.
     AcceptOutcome AcceptClient(DWORD timeoutMs, HANDLE stop, HANDLE agentProcess);
     // Waits for ever: true when the agent connected.
     bool AcceptClient() { return AcceptClient(INFINITE, nullptr, nullptr) == AcceptOutcome::Accepted; }
@@ -102,8 +102,8 @@ private:
     // Writes the port to "localport" in [General] of the agent configuration.
     void WriteLocalPort(int32_t value);
     std::string LogFolder() const;
-    // Reads the first frame of a new connection; true when it is the expected hello.
-    bool Admit(SOCKET candidate, link::FrameReader& reader);
+    // Whether a hello carries the token expected now.
+    bool Admit(const std::string& hello);
 
     // A socket shared by its member and by every call using it: a close from another
     // thread shuts it down (a waiting receive wakes) and drops the member, and the handle

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "connection/agent_link_events.h"
+#include "connection/link_candidates.h"
 #include "connection/xvor_pipe_server_agent.h"
 #include "foundation/base64.h"
 #include "foundation/des_cipher.h"
@@ -157,6 +159,68 @@ TEST_F(LinkTest, OnlyTheAgentWithItsTokenIsAdmitted) {
     ASSERT_TRUE(again.ConnectAsAgent(endpoint.GetPort(), kToken));
     EXPECT_EQ(endpoint.AcceptClient(4000, nullptr, nullptr), XVorPipeServerAgent::AcceptOutcome::TimedOut);
     EXPECT_EQ(again.ReadBytes(1), "");
+}
+
+// Strangers that connect and say nothing, before the agent and all along, do not hold it
+// up: it is admitted as soon as its hello is in, while they are still within their time.
+// When more wait than may, the longest waiting are closed to make room.
+TEST_F(LinkTest, SilentStrangersDoNotHoldTheAgentUp) {
+    using Outcome = XVorPipeServerAgent::AcceptOutcome;
+    const struct {
+        const char* what;
+        int first;        // silent connections before the agent
+        bool keepComing;  // then one more every 50 ms until it is admitted
+    } crowds[] = {
+        {"a few first, more all along", 4, true},
+        {"more than may wait at once", 2 * static_cast<int>(LinkCandidates::kMaxWaiting), false},
+    };
+    ASSERT_TRUE(endpoint.CreateListener());
+    for (const auto& crowd : crowds) {
+        DeleteFileA(LinkLogPath(folder.path).c_str());
+        endpoint.CloseClient();
+        endpoint.ExpectToken(kToken);
+        std::atomic<Outcome> outcome{Outcome::Failed};
+        std::atomic<DWORD> admittedAt{0};
+        std::thread accepting([&] {
+            outcome = endpoint.AcceptClient(20000, nullptr, nullptr);
+            admittedAt = GetTickCount();
+        });
+        std::mutex strangersLock;
+        std::vector<std::unique_ptr<LinkPeer>> strangers;
+        const auto addStranger = [&] {
+            auto peer = std::make_unique<LinkPeer>();
+            peer->Connect(endpoint.GetPort());
+            std::lock_guard<std::mutex> guard(strangersLock);
+            strangers.push_back(std::move(peer));
+        };
+        for (int i = 0; i < crowd.first; ++i) addStranger();
+        std::atomic<bool> admitted{false};
+        std::thread more([&] {
+            while (crowd.keepComing && !admitted) {
+                addStranger();
+                Sleep(50);
+            }
+        });
+        Sleep(200);
+        LinkPeer agent;
+        EXPECT_TRUE(agent.Connect(endpoint.GetPort())) << crowd.what;
+        const DWORD helloAt = GetTickCount();
+        EXPECT_TRUE(agent.SendHello(kToken)) << crowd.what;
+        accepting.join();
+        admitted = true;
+        more.join();
+
+        EXPECT_EQ(outcome.load(), Outcome::Accepted) << crowd.what;
+        EXPECT_LT(admittedAt - helloAt, 1000u) << crowd.what;
+        std::printf("[ figure ] %s (%zu strangers): admitted %lu ms after its hello\n", crowd.what,
+                    strangers.size(), admittedAt - helloAt);
+        const size_t refused = Occurrences(Log(), "refused a connection from port:");
+        if (crowd.keepComing) EXPECT_EQ(refused, 0u) << crowd.what << ": none had run out of time yet\n" << Log();
+        else EXPECT_GT(refused, 0u) << crowd.what << ": the longest waiting made room";
+        // The agent is the one connected.
+        ASSERT_TRUE(endpoint.SendStop()) << crowd.what;
+        EXPECT_EQ(agent.ReadFrame(), link::BuildStopPack()) << crowd.what;
+    }
 }
 
 TEST_F(LinkTest, AcceptEndsOnTimeOutStopOrTheAgentsEnd) {
@@ -370,7 +434,10 @@ TEST_F(LinkTest, SendsRacingACloseNeverReachAnotherSocket) {
         std::thread accepting([&] { endpoint.AcceptClient(5000, nullptr, nullptr); });
         const bool connected = peer.ConnectAsAgent(endpoint.GetPort(), kToken);
         accepting.join();
-        if (!connected || !endpoint.HasClient()) break;
+        if (!connected || !endpoint.HasClient()) {
+            ADD_FAILURE() << "round " << rounds << (connected ? ": not admitted" : ": could not connect");
+            break;
+        }
         // Read as the agent reads, so that sends do not wait for room.
         std::thread draining([&] {
             while (!peer.ReadBytes(4096).empty()) {
@@ -395,7 +462,7 @@ TEST_F(LinkTest, SendsRacingACloseNeverReachAnotherSocket) {
     }
     done = true;
     for (std::thread& sender : senders) sender.join();
-    EXPECT_EQ(rounds, 150);
+    EXPECT_EQ(rounds, 150) << Log();
     EXPECT_EQ(strayBytes, 0u) << "in round " << rounds;
 }
 
