@@ -3,6 +3,7 @@
 #include "client/messages.h"
 #include "client/task_manager.h"
 #include "connection/agent_files.h"
+#include "connection/agent_process.h"
 #include "link/link_packs.h"
 #include "connection/check_user_state.h"
 #include "model/configure.h"
@@ -35,7 +36,11 @@ bool ProxyManager::WriteResourceToFile(HMODULE module, HRSRC resource, const std
 }
 
 bool ProxyManager::ExtractAgentFiles() {
-    if (!WriteAgentFiles(dataStore->GetPathStore())) return false;
+    const PathStore& paths = dataStore->GetPathStore();
+    // An agent an earlier run left behind keeps its program file from being replaced: it
+    // ends first. Once our link runs, the agent running from that file is our own.
+    if (!pipeServer.WasStarted()) KillStaleAgents(paths.GetAgentLaunchPath());
+    if (!WriteAgentFiles(paths)) return false;
     // The template names the first port; a running link may have bound another one, and
     // the next agent start must find that.
     if (pipeServer.WasStarted()) WriteAgentLocalPort(GetAgentConfPath(), pipeServer.GetPort());

@@ -55,12 +55,8 @@ VPN::~VPN() {
     }
     proxyManager->Reset();
     proxyManager->Stop();
-    {
-        // A refresh reads and writes the store: it ends (its transfer is bounded) first.
-        std::lock_guard<std::mutex> guard(refreshLock);
-        for (std::thread& thread : refreshThreads)
-            if (thread.joinable()) thread.join();
-    }
+    // A refresh reads and writes the store: it ends (its transfer is bounded) first.
+    refreshThreads.WaitAll();
     {
         // The routes stop waiting for the interpreter; their batch does not outlive us.
         SetEvent(routeCancel.Get());
@@ -238,8 +234,7 @@ void VPN::OpenSupportPage() {
 }
 
 void VPN::StartRefreshUserData() {
-    std::lock_guard<std::mutex> guard(refreshLock);
-    refreshThreads.emplace_back(&VPN::RefreshUserDataThread, this);
+    refreshThreads.Start([this] { RefreshUserDataThread(this); });
 }
 
 void VPN::RefreshUserDataThread(VPN* vpn) {

@@ -13,6 +13,7 @@
 #include "connection/check_user_state.h"
 #include "connection/login_state.h"
 #include "connection/vpn_models.h"
+#include "foundation/job_threads.h"
 #include "foundation/unique_handle.h"
 #include "foundation/xsingleton.h"
 
@@ -53,8 +54,11 @@ public:
     bool ApplyRoutes();
     static void CheckForUpdate();
     void OpenSupportPage();
+    // Each refresh runs on a thread of its own that ends, and is let go, when it is done.
     void StartRefreshUserData();
     static void RefreshUserDataThread(VPN* vpn);
+    // Refreshes started and not yet done.
+    size_t RunningRefreshes() const { return refreshThreads.Running(); }
 
     // The connectivity check's verdict, from its worker.
     void OnCheckPassed() override;
@@ -75,8 +79,7 @@ private:
     // Calls from the workers pass here; closed before the managers go.
     std::mutex eventsLock;
     bool eventsOpen = true;
-    std::mutex refreshLock;
-    std::vector<std::thread> refreshThreads;
+    JobThreads refreshThreads;
     // The host routes resolve names and wait for the interpreter: on a thread of their own.
     std::mutex routeLock;
     std::thread routeThread;

@@ -74,7 +74,7 @@ void XVorPipeServer::Run() {
     DWORD linkStart = 0;
     while (running) {
         if (!HasListener()) {
-            if (!CreateListener()) {
+            if (!CreateListener(stopEvent.Get())) {
                 // Nothing to wait on: keep the retries from spinning.
                 if (PauseUnlessStopped(100)) break;
                 continue;

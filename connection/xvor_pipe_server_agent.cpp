@@ -2,10 +2,12 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "connection/agent_link_events.h"
+#include "connection/link_candidates.h"
 #include "foundation/link_log.h"
 #include "link/link_packs.h"
 #include "link/server_line.h"
@@ -13,17 +15,6 @@
 #include "model/path_store.h"
 
 namespace {
-
-void CloseSocket(UniqueSocket& socket) {
-    if (!socket) return;
-    // Wakes a receive blocked on it in another thread.
-    shutdown(socket.Get(), SD_BOTH);
-    socket.Reset();
-}
-
-void SetReceiveTimeout(SOCKET socket, DWORD milliseconds) {
-    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds);
-}
 
 // Tokens compared without stopping at the first difference.
 bool SameToken(const std::string& a, const std::string& b) {
@@ -59,22 +50,33 @@ bool XVorPipeServerAgent::GetFlag(char* buffer, size_t size) {
     return true;
 }
 
-bool XVorPipeServerAgent::HasListener() {
-    std::lock_guard<std::mutex> guard(socketLock);
-    return listener.Valid();
+void XVorPipeServerAgent::Close(SharedSocket& socket) {
+    if (!socket) return;
+    // Wakes a receive waiting on it in another thread; that call still holds the handle.
+    socket->Close();
+    socket.reset();
 }
 
-bool XVorPipeServerAgent::HasClient() {
+XVorPipeServerAgent::SharedSocket XVorPipeServerAgent::Listener() {
     std::lock_guard<std::mutex> guard(socketLock);
-    return client.Valid();
+    return listener;
 }
+
+XVorPipeServerAgent::SharedSocket XVorPipeServerAgent::Client() {
+    std::lock_guard<std::mutex> guard(socketLock);
+    return client;
+}
+
+bool XVorPipeServerAgent::HasListener() { return Listener() != nullptr; }
+
+bool XVorPipeServerAgent::HasClient() { return Client() != nullptr; }
 
 void XVorPipeServerAgent::ExpectToken(const std::string& token) {
     std::lock_guard<std::mutex> guard(tokenLock);
     expectedToken = token;
 }
 
-bool XVorPipeServerAgent::CreateListener() {
+bool XVorPipeServerAgent::CreateListener(HANDLE stop) {
     if (HasListener()) return true;
     if (!winsock.Start()) return false;
     ResetEvent(closedEvent.Get());
@@ -85,6 +87,12 @@ bool XVorPipeServerAgent::CreateListener() {
         CloseSockets();
         return false;
     }
+    // The pause between binds ends at once when the link is stopped or closed meanwhile:
+    // the search may otherwise take minutes.
+    HANDLE interrupts[2];
+    DWORD interruptCount = 0;
+    interrupts[interruptCount++] = closedEvent.Get();
+    if (stop != nullptr) interrupts[interruptCount++] = stop;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -93,12 +101,12 @@ bool XVorPipeServerAgent::CreateListener() {
         address.sin_port = htons(static_cast<u_short>(port.load()));
         if (bind(created.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
         WriteLinkLog(LogFolder(), "bind failed errorcode:%d port:%d", WSAGetLastError(), port.load());
-        if (++port > kLastPort) {
+        if (++port > kLastPort ||
+            WaitForMultipleObjects(interruptCount, interrupts, FALSE, kBindRetryMs) != WAIT_TIMEOUT) {
             created.Reset();
             CloseSockets();
             return false;
         }
-        Sleep(100);
     }
     WriteLocalPort(port);
     WriteLinkLog(LogFolder(), "bind ok  port:%d", port.load());
@@ -113,35 +121,21 @@ bool XVorPipeServerAgent::CreateListener() {
     ResetEvent(acceptEvent.Get());
     WSAEventSelect(created.Get(), acceptEvent.Get(), FD_ACCEPT);
     std::lock_guard<std::mutex> guard(socketLock);
-    listener = std::move(created);
+    // Closed while it was being made: it does not outlive the close.
+    if (WaitForSingleObject(closedEvent.Get(), 0) == WAIT_OBJECT_0) {
+        port = kFirstPort;
+        return false;
+    }
+    listener = std::make_shared<LinkSocket>(std::move(created));
     return true;
 }
 
-bool XVorPipeServerAgent::Admit(SOCKET candidate, link::FrameReader& fresh) {
-    std::string expected;
-    {
-        std::lock_guard<std::mutex> guard(tokenLock);
-        expected = expectedToken;
-    }
-    const DWORD start = GetTickCount();
-    std::string payload;
-    for (;;) {
-        const link::FrameReader::Event event = fresh.Next(payload);
-        if (event == link::FrameReader::Event::Broken) return false;
-        if (event == link::FrameReader::Event::Frame) break;
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= kHelloTimeoutMs) return false;
-        SetReceiveTimeout(candidate, kHelloTimeoutMs - elapsed);
-        char chunk[512];
-        const int got = recv(candidate, chunk, sizeof chunk, 0);
-        if (got <= 0) return false;
-        fresh.Feed(chunk, static_cast<size_t>(got));
-    }
-    SetReceiveTimeout(candidate, 0);
+bool XVorPipeServerAgent::Admit(const std::string& hello) {
     std::string token;
-    if (!link::ParseHelloReport(payload, token) || !SameToken(token, expected)) return false;
-    // One connection per token: the next start of the agent brings a new one.
+    if (!link::ParseHelloReport(hello, token)) return false;
     std::lock_guard<std::mutex> guard(tokenLock);
+    if (!SameToken(token, expectedToken)) return false;
+    // One connection per token: the next start of the agent brings a new one.
     expectedToken.clear();
     return true;
 }
@@ -149,78 +143,83 @@ bool XVorPipeServerAgent::Admit(SOCKET candidate, link::FrameReader& fresh) {
 XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeoutMs, HANDLE stop,
                                                                      HANDLE agentProcess) {
     const DWORD start = GetTickCount();
+    // Connections not yet proved; closed unanswered when this call ends without them.
+    LinkCandidates candidates(LogFolder(), [this](const std::string& hello) { return Admit(hello); });
     for (;;) {
-        SOCKET waiting;
+        SharedSocket waiting;
         {
             std::lock_guard<std::mutex> guard(socketLock);
             if (!listener) return AcceptOutcome::Failed;
             if (client) return AcceptOutcome::Accepted;
-            waiting = listener.Get();
+            waiting = listener;
         }
-        HANDLE handles[4];
-        DWORD count = 0;
-        handles[count++] = closedEvent.Get();
-        if (stop != nullptr) handles[count++] = stop;
-        handles[count++] = acceptEvent.Get();
-        if (agentProcess != nullptr) handles[count++] = agentProcess;
+        UniqueSocket admitted;
+        link::FrameReader stream;
+        if (candidates.TakeAgent(admitted, stream)) {
+            {
+                std::lock_guard<std::mutex> guard(socketLock);
+                if (listener != waiting) return AcceptOutcome::Failed;  // closed meanwhile
+                BOOL on = TRUE;
+                setsockopt(admitted.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+                setsockopt(waiting->Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
+                client = std::make_shared<LinkSocket>(std::move(admitted));
+                reader = std::move(stream);
+            }
+            if (events != nullptr) events->OnAgentConnected();
+            return AcceptOutcome::Accepted;
+        }
         DWORD remaining = INFINITE;
         if (timeoutMs != INFINITE) {
             const DWORD elapsed = GetTickCount() - start;
-            remaining = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
+            if (elapsed >= timeoutMs) return AcceptOutcome::TimedOut;
+            remaining = timeoutMs - elapsed;
         }
-        const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remaining);
-        if (woke == WAIT_TIMEOUT) return AcceptOutcome::TimedOut;
+        HANDLE handles[5];
+        DWORD count = 0;
+        handles[count++] = closedEvent.Get();
+        if (stop != nullptr) handles[count++] = stop;
+        handles[count++] = candidates.ReadableEvent();
+        handles[count++] = acceptEvent.Get();
+        if (agentProcess != nullptr) handles[count++] = agentProcess;
+        const DWORD woke =
+            WaitForMultipleObjects(count, handles, FALSE, std::min(remaining, candidates.UntilNextDeadline()));
+        // A waiting connection's time ran out (the next pass drops it), or ours.
+        if (woke == WAIT_TIMEOUT) continue;
         const HANDLE which = woke < WAIT_OBJECT_0 + count ? handles[woke - WAIT_OBJECT_0] : nullptr;
         if (which == agentProcess && which != nullptr) return AcceptOutcome::AgentGone;
-        if (which != acceptEvent.Get()) {
+        if (which != candidates.ReadableEvent() && which != acceptEvent.Get()) {
             // Closed or stopped while waiting.
             WriteLinkLog(LogFolder(), "accept errorcode:%d", WSAEINTR);
             CloseSockets();
             return AcceptOutcome::Failed;
         }
+        // Accepting only once the listener says a connection waits (Wine may not signal
+        // the next one after an accept that found none), and on every pass it does, so
+        // that busy candidates do not keep new ones out. The event is set again while
+        // more wait.
+        if (WaitForSingleObject(acceptEvent.Get(), 0) != WAIT_OBJECT_0) continue;
         WSANETWORKEVENTS happened{};
-        WSAEnumNetworkEvents(waiting, acceptEvent.Get(), &happened);
+        WSAEnumNetworkEvents(waiting->Get(), acceptEvent.Get(), &happened);
         sockaddr_in peer{};
         int peerLength = sizeof peer;
-        UniqueSocket candidate(accept(waiting, reinterpret_cast<sockaddr*>(&peer), &peerLength));
-        if (!candidate) {
-            const int error = WSAGetLastError();
-            if (error == WSAEWOULDBLOCK) continue;
-            WriteLinkLog(LogFolder(), "accept errorcode:%d", error);
-            CloseSockets();
-            return AcceptOutcome::Failed;
-        }
-        // The accepted socket inherits the listener's event selection: back to blocking.
-        WSAEventSelect(candidate.Get(), nullptr, 0);
-        u_long blocking = 0;
-        ioctlsocket(candidate.Get(), FIONBIO, &blocking);
-        link::FrameReader fresh;
-        if (!Admit(candidate.Get(), fresh)) {
-            // Not the agent we started: closed unanswered, and we wait on.
-            WriteLinkLog(LogFolder(), "refused a connection from port:%d", ntohs(peer.sin_port));
+        UniqueSocket accepted(accept(waiting->Get(), reinterpret_cast<sockaddr*>(&peer), &peerLength));
+        if (accepted) {
+            candidates.Add(std::move(accepted), ntohs(peer.sin_port));
             continue;
         }
-        {
-            std::lock_guard<std::mutex> guard(socketLock);
-            if (listener.Get() != waiting) return AcceptOutcome::Failed;  // closed meanwhile
-            client = std::move(candidate);
-            reader = std::move(fresh);
-            BOOL on = TRUE;
-            setsockopt(client.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-            setsockopt(listener.Get(), SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof on);
-        }
-        if (events != nullptr) events->OnAgentConnected();
-        return AcceptOutcome::Accepted;
+        const int error = WSAGetLastError();
+        // None after all, or one that was gone before we took it.
+        if (error == WSAEWOULDBLOCK || error == WSAECONNRESET) continue;
+        WriteLinkLog(LogFolder(), "accept errorcode:%d", error);
+        CloseSockets();
+        return AcceptOutcome::Failed;
     }
 }
 
 bool XVorPipeServerAgent::ReceiveFrame() {
-    SOCKET reading;
-    {
-        std::lock_guard<std::mutex> guard(socketLock);
-        if (!client) return true;
-        reading = client.Get();
-    }
+    // Held for the whole read: a close meanwhile wakes it, and never frees the handle.
+    const SharedSocket reading = Client();
+    if (!reading) return true;
     std::string payload;
     for (;;) {
         switch (reader.Next(payload)) {
@@ -229,7 +228,7 @@ bool XVorPipeServerAgent::ReceiveFrame() {
         case link::FrameReader::Event::None: break;
         }
         char chunk[8192];
-        const int got = recv(reading, chunk, sizeof chunk, 0);
+        const int got = reading->Receive(chunk, sizeof chunk);
         if (got <= 0) return false;
         reader.Feed(chunk, static_cast<size_t>(got));
     }
@@ -238,14 +237,14 @@ bool XVorPipeServerAgent::ReceiveFrame() {
 void XVorPipeServerAgent::CloseSockets() {
     port = kFirstPort;
     std::lock_guard<std::mutex> guard(socketLock);
-    CloseSocket(client);
-    CloseSocket(listener);
+    Close(client);
+    Close(listener);
     SetEvent(closedEvent.Get());
 }
 
 void XVorPipeServerAgent::CloseClient() {
     std::lock_guard<std::mutex> guard(socketLock);
-    CloseSocket(client);
+    Close(client);
 }
 
 bool XVorPipeServerAgent::OnData(const char* data, size_t length) {
@@ -275,14 +274,11 @@ bool XVorPipeServerAgent::Send(const char* bytes, int32_t length) {
     if (bytes == nullptr || length < 1 || length > kMaxSendPayload) return false;
     const std::string frame = link::EncodeFrame(std::string(bytes, static_cast<size_t>(length)));
     std::lock_guard<std::mutex> sending(sendLock);
-    SOCKET target;
-    {
-        std::lock_guard<std::mutex> guard(socketLock);
-        target = client.Get();
-    }
-    if (target == INVALID_SOCKET) return false;
+    // Held for the whole send: a close meanwhile cannot hand its handle to another socket.
+    const SharedSocket target = Client();
+    if (!target) return false;
     // One call for the whole frame: a pack is never interleaved with another sender's.
-    const int sent = send(target, frame.data(), static_cast<int>(frame.size()), 0);
+    const int sent = send(target->Get(), frame.data(), static_cast<int>(frame.size()), 0);
     return sent == static_cast<int>(frame.size());
 }
 

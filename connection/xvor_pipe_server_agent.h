@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "connection/link_socket.h"
 #include "connection/winsock_session.h"
 #include "foundation/unique_handle.h"
 #include "link/link_frame.h"
@@ -25,8 +27,8 @@ public:
     static constexpr int32_t kLastPort = 65533;
     // The most the sending side puts in one frame.
     static constexpr int32_t kMaxSendPayload = 4096;
-    // How long a new connection has to prove itself.
-    static constexpr DWORD kHelloTimeoutMs = 3000;
+    // Between failed binds of the port search.
+    static constexpr DWORD kBindRetryMs = 100;
 
     enum class AcceptOutcome {
         Accepted,   // the agent is connected
@@ -49,10 +51,15 @@ public:
     // One received payload: its reports go to the events interface.
     bool OnData(const char* data, size_t length);
 
-    bool CreateListener();
+    // Binds the first free port from kFirstPort up and listens. `stop` (an event, may be
+    // null) ends the search at once when it is signalled, and so does CloseSockets from
+    // another thread: false, no listener.
+    bool CreateListener(HANDLE stop = nullptr);
     // The next connection that proves to be the agent, waiting at most `timeoutMs`; it is
-    // then reported as OnAgentConnected. `stop` (an event) and `agentProcess` end the
-    // wait early when they are signalled; either may be null.
+    // then reported as OnAgentConnected. Connections are read together while they send
+    // their hello, so strangers that connect first do not hold the agent up. `stop` (an
+    // event) and `agentProcess` end the wait early when they are signalled; either may
+    // be null.
     AcceptOutcome AcceptClient(DWORD timeoutMs, HANDLE stop, HANDLE agentProcess);
     // Waits for ever: true when the agent connected.
     bool AcceptClient() { return AcceptClient(INFINITE, nullptr, nullptr) == AcceptOutcome::Accepted; }
@@ -89,15 +96,23 @@ private:
     // Writes the port to "localport" in [General] of the agent configuration.
     void WriteLocalPort(int32_t value);
     std::string LogFolder() const;
-    // Reads the first frame of a new connection; true when it is the expected hello.
-    bool Admit(SOCKET candidate, link::FrameReader& reader);
+    // Whether a hello carries the token expected now.
+    bool Admit(const std::string& hello);
+
+    // A socket shared by its member and by every call using it: a close from another
+    // thread shuts it down (a waiting receive wakes) and drops the member, and the handle
+    // is closed when the last call lets go, so its value is never reused under a call.
+    using SharedSocket = std::shared_ptr<LinkSocket>;
+    static void Close(SharedSocket& socket);
+    SharedSocket Listener();
+    SharedSocket Client();
 
     WinsockSession winsock;
     UniqueKernelHandle acceptEvent;  // signalled when a connection waits on the listener
-    UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept ends
-    std::mutex socketLock;           // guards the two sockets, never held across a blocking call
-    UniqueSocket listener;
-    UniqueSocket client;
+    UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept or search ends
+    std::mutex socketLock;           // guards the two members, never held across a blocking call
+    SharedSocket listener;
+    SharedSocket client;
     link::FrameReader reader;        // the client's stream; the link thread's only
     std::mutex tokenLock;
     std::string expectedToken;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connection/agent_process.h"
+#include "foundation/ansi_text.h"
 #include "model/server.h"
 
 namespace agent_harness {
@@ -74,6 +75,27 @@ inline int CountTestAgents() {
         if (IsTestAgent(entry)) ++count;
     CloseHandle(snapshot);
     return count;
+}
+
+// A program built beside the test program (the stand-in agents).
+inline std::string TestProgram(const char* name) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string path = self;
+    return path.substr(0, path.find_last_of('\\') + 1) + name;
+}
+
+// Whether a process runs from exactly this program file.
+inline bool Running(const std::string& program) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = lstrcmpiW(ProcessImagePath(entry.th32ProcessID).c_str(), AnsiToWide(program).c_str()) == 0;
+    CloseHandle(snapshot);
+    return found;
 }
 
 // GET of an absolute URL through the HTTP proxy on 127.0.0.1:`proxyPort`; the whole

@@ -71,6 +71,18 @@ public:
         setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
         return payload;
     }
+    // Whether the other end closed the connection (or reset it) within `ms`, with
+    // nothing sent first.
+    bool ClosedWithin(DWORD ms) {
+        DWORD timeout = ms;
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+        char byte;
+        const int got = recv(socket_, &byte, 1, 0);
+        const bool closed = got == 0 || (got < 0 && WSAGetLastError() != WSAETIMEDOUT);
+        timeout = 10000;
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+        return closed;
+    }
     // One frame's payload; empty on time-out or close.
     std::string ReadFrame() {
         std::string header = ReadBytes(4);

@@ -13,6 +13,7 @@
 #include "client/connection_events.h"
 #include "client/messages.h"
 #include "client/task_manager.h"
+#include "connection/agent_files.h"
 #include "connection/check_user_state.h"
 #include "connection/proxy_manager.h"
 #include "foundation/base64.h"
@@ -21,9 +22,11 @@
 #include "link/link_packs.h"
 #include "model/configure.h"
 #include "model/data_manager.h"
+#include "model/path_store.h"
 #include "tests/client/message_window.h"
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/link_peer.h"
+#include "tests/connection/test_folder.h"
 #include "tests/connection/wait.h"
 #include "tests/support/user_proxy_fixture.h"
 
@@ -457,6 +460,26 @@ TEST_F(ProxyStateTest, AnUnavailableAgentFailsTheConnect) {
     window.PumpFor(200);
     EXPECT_EQ(window.Count(WM_CONNECTION_FAILED), 0u);
     proxy->Stop();
+}
+
+// An agent an earlier run left running from the program file is ended before the files
+// are written: the file then holds this program's agent, and that is the agent started.
+TEST_F(ProxyStateTest, AStaleAgentIsEndedBeforeItsProgramIsWritten) {
+    TerminateTestAgents();
+    const std::string agentPath = store.GetPathStore().GetAgentLaunchPath();
+    ASSERT_TRUE(CopyFileA(TestProgram("connection_test_sleeper.exe").c_str(), agentPath.c_str(), FALSE));
+    ASSERT_TRUE(StartHiddenProcess(agentPath, store.GetPathStore().GetBaseDir()));
+    ASSERT_TRUE(WaitUntil([&] { return Running(agentPath); }));
+
+    ASSERT_TRUE(proxy->ExtractAgentFiles());
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(kAgentProgramResourceId), L"FILE");
+    ASSERT_NE(resource, nullptr);
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(nullptr, resource)));
+    const std::string program(bytes, SizeofResource(nullptr, resource));
+    EXPECT_TRUE(TestFolder::Read(agentPath) == program) << "the stale agent's program was left in place";
+    // The stand-in cannot connect: only the real agent, started from the new file, does.
+    EXPECT_TRUE(WaitUntil([&] { return proxy->GetPipeServer().HasClient(); }));
+    EXPECT_EQ(CountTestAgents(), 1);
 }
 
 // The whole path: the agent written out and started, the server handed over, the

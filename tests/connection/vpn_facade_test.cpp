@@ -249,6 +249,30 @@ TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
 }
 
+// Each refresh runs on a thread that ends, and is let go, when its refresh is done: many
+// refreshes in a row leave none behind. The facade's end still waits for one that runs.
+TEST_F(VpnFacadeTest, RefreshThreadsAreLetGoWhenDone) {
+    SignIn("vexafree", "free1234");
+    constexpr size_t kRefreshes = 30;
+    for (size_t i = 0; i < kRefreshes; ++i) {
+        window.Clear();
+        vpn->StartRefreshUserData();
+        ASSERT_TRUE(window.WaitFor(WM_SERVER_GROUPS_UPDATED)) << "refresh " << i;
+        EXPECT_TRUE(WaitUntil([&] { return vpn->RunningRefreshes() == 0; })) << "refresh " << i;
+    }
+
+    // A slow answer: the facade's end waits for it, so its messages are in when it is gone.
+    ASSERT_TRUE(devservice::Set("delay.refresh=1.5"));
+    window.Clear();
+    vpn->StartRefreshUserData();
+    EXPECT_EQ(vpn->RunningRefreshes(), 1u);
+    ASSERT_EQ(devservice::WaitForLog("refresh", kRefreshes + 1).size(), kRefreshes + 1);
+    VPN::DestroyInstance();
+    vpn = nullptr;
+    window.PumpFor(1);
+    EXPECT_EQ(window.Count(WM_SERVER_GROUPS_UPDATED), 1u);
+}
+
 // The process-wide URL configuration is bound to the store's database while the facade
 // lives, and to nothing once it is gone.
 TEST_F(VpnFacadeTest, TheUrlConfigurationLetsGoOfTheDatabaseWithTheFacade) {

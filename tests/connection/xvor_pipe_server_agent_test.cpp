@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "connection/agent_link_events.h"
+#include "connection/link_candidates.h"
 #include "connection/xvor_pipe_server_agent.h"
 #include "foundation/base64.h"
 #include "foundation/des_cipher.h"
@@ -14,8 +19,10 @@
 #include "link/link_packs.h"
 #include "model/path_store.h"
 #include "tests/connection/link_peer.h"
+#include "tests/connection/port_holder.h"
 #include "tests/connection/test_folder.h"
 #include "tests/connection/text_count.h"
+#include "tests/connection/wait.h"
 
 namespace {
 
@@ -156,6 +163,68 @@ TEST_F(LinkTest, OnlyTheAgentWithItsTokenIsAdmitted) {
     EXPECT_EQ(again.ReadBytes(1), "");
 }
 
+// Strangers that connect and say nothing, before the agent and all along, do not hold it
+// up: it is admitted as soon as its hello is in, while they are still within their time.
+// When more wait than may, the longest waiting are closed to make room.
+TEST_F(LinkTest, SilentStrangersDoNotHoldTheAgentUp) {
+    using Outcome = XVorPipeServerAgent::AcceptOutcome;
+    const struct {
+        const char* what;
+        int first;        // silent connections before the agent
+        bool keepComing;  // then one more every 50 ms until it is admitted
+    } crowds[] = {
+        {"a few first, more all along", 4, true},
+        {"more than may wait at once", 2 * static_cast<int>(LinkCandidates::kMaxWaiting), false},
+    };
+    ASSERT_TRUE(endpoint.CreateListener());
+    for (const auto& crowd : crowds) {
+        DeleteFileA(LinkLogPath(folder.path).c_str());
+        endpoint.CloseClient();
+        endpoint.ExpectToken(kToken);
+        std::atomic<Outcome> outcome{Outcome::Failed};
+        std::atomic<DWORD> admittedAt{0};
+        std::thread accepting([&] {
+            outcome = endpoint.AcceptClient(20000, nullptr, nullptr);
+            admittedAt = GetTickCount();
+        });
+        std::mutex strangersLock;
+        std::vector<std::unique_ptr<LinkPeer>> strangers;
+        const auto addStranger = [&] {
+            auto peer = std::make_unique<LinkPeer>();
+            peer->Connect(endpoint.GetPort());
+            std::lock_guard<std::mutex> guard(strangersLock);
+            strangers.push_back(std::move(peer));
+        };
+        for (int i = 0; i < crowd.first; ++i) addStranger();
+        std::atomic<bool> admitted{false};
+        std::thread more([&] {
+            while (crowd.keepComing && !admitted) {
+                addStranger();
+                Sleep(50);
+            }
+        });
+        Sleep(200);
+        LinkPeer agent;
+        EXPECT_TRUE(agent.Connect(endpoint.GetPort())) << crowd.what;
+        const DWORD helloAt = GetTickCount();
+        EXPECT_TRUE(agent.SendHello(kToken)) << crowd.what;
+        accepting.join();
+        admitted = true;
+        more.join();
+
+        EXPECT_EQ(outcome.load(), Outcome::Accepted) << crowd.what;
+        EXPECT_LT(admittedAt - helloAt, 1000u) << crowd.what;
+        std::printf("[ figure ] %s (%zu strangers): admitted %lu ms after its hello\n", crowd.what,
+                    strangers.size(), admittedAt - helloAt);
+        const size_t refused = Occurrences(Log(), "refused a connection from port:");
+        if (crowd.keepComing) EXPECT_EQ(refused, 0u) << crowd.what << ": none had run out of time yet\n" << Log();
+        else EXPECT_GT(refused, 0u) << crowd.what << ": the longest waiting made room";
+        // The agent is the one connected.
+        ASSERT_TRUE(endpoint.SendStop()) << crowd.what;
+        EXPECT_EQ(agent.ReadFrame(), link::BuildStopPack()) << crowd.what;
+    }
+}
+
 TEST_F(LinkTest, AcceptEndsOnTimeOutStopOrTheAgentsEnd) {
     ASSERT_TRUE(endpoint.CreateListener());
     endpoint.ExpectToken(kToken);
@@ -247,18 +316,7 @@ TEST_F(LinkTest, BadLengthClosesBothSocketsAndResetsThePort) {
 }
 
 TEST_F(LinkTest, ListenerSkipsTakenPortsAndWritesTheOneItGot) {
-    // Hold the first two ports (another program may hold them already: also taken).
-    LinkPeer keepWinsock;
-    SOCKET held[2];
-    for (int i = 0; i < 2; ++i) {
-        held[i] = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<u_short>(XVorPipeServerAgent::kFirstPort + i));
-        bind(held[i], reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        listen(held[i], 1);
-    }
+    const PortHolder held(XVorPipeServerAgent::kFirstPort, 2);
     ASSERT_TRUE(endpoint.CreateListener());
     const int port = endpoint.GetPort();
     EXPECT_GE(port, XVorPipeServerAgent::kFirstPort + 2);
@@ -270,7 +328,134 @@ TEST_F(LinkTest, ListenerSkipsTakenPortsAndWritesTheOneItGot) {
     EXPECT_NE(log.find(" port:49153\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("  bind ok  port:" + std::to_string(port) + "\r\n"), std::string::npos) << log;
     endpoint.CloseSockets();
-    for (SOCKET s : held) closesocket(s);
+}
+
+// With many ports taken the search would go on for many seconds, a pause after each: a
+// stop, or a close from another thread, ends it at once, with no listener.
+TEST_F(LinkTest, AStopOrACloseEndsThePortSearch) {
+    constexpr int kTaken = 300;  // 30 s of searching
+    const PortHolder held(XVorPipeServerAgent::kFirstPort, kTaken);
+    UniqueKernelHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } endings[] = {
+        {"stop event", [&] { SetEvent(stop.Get()); }},
+        {"close", [&] { endpoint.CloseSockets(); }},
+    };
+    for (const auto& ending : endings) {
+        DeleteFileA(LinkLogPath(folder.path).c_str());
+        std::atomic<bool> searching{true};
+        bool created = true;
+        std::thread search([&] {
+            created = endpoint.CreateListener(stop.Get());
+            searching = false;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return Occurrences(Log(), "bind failed") >= 3; })) << ending.what;
+        const DWORD endedAt = GetTickCount();
+        ending.end();
+        const bool ended = WaitUntil([&] { return !searching; }, 5000);
+        const DWORD tookMs = GetTickCount() - endedAt;
+        search.join();
+        EXPECT_TRUE(ended) << ending.what;
+        EXPECT_FALSE(created) << ending.what;
+        EXPECT_FALSE(endpoint.HasListener()) << ending.what;
+        EXPECT_EQ(endpoint.GetPort(), XVorPipeServerAgent::kFirstPort) << ending.what;
+        const std::string log = Log();
+        EXPECT_LT(Occurrences(log, "bind failed"), static_cast<size_t>(kTaken)) << ending.what;
+        EXPECT_EQ(Occurrences(log, "bind ok"), 0u) << ending.what;
+        std::printf("[ figure ] port search ended by %s in %lu ms\n", ending.what, tookMs);
+        ResetEvent(stop.Get());
+    }
+}
+
+// A close from another thread wakes a receive blocked on the agent's connection at once;
+// sends after it fail, with nothing sent, and the agent sees the link end.
+TEST_F(LinkTest, ClosingWakesABlockedReceive) {
+    const struct {
+        const char* what;
+        void (XVorPipeServerAgent::*close)();
+    } closes[] = {{"the agent's connection", &XVorPipeServerAgent::CloseClient},
+                  {"both sockets", &XVorPipeServerAgent::CloseSockets}};
+    for (const auto& close : closes) {
+        LinkPeer peer;
+        Connect(peer);
+        std::atomic<bool> returned{false};
+        bool received = true;
+        std::thread receiving([&] {
+            received = endpoint.ReceiveFrame();
+            returned = true;
+        });
+        Sleep(200);
+        EXPECT_FALSE(returned) << close.what << ": nothing came, the receive waits";
+        (endpoint.*close.close)();
+        EXPECT_TRUE(WaitUntil([&] { return returned.load(); }, 5000)) << close.what;
+        receiving.join();
+        EXPECT_FALSE(received) << close.what;
+        EXPECT_FALSE(endpoint.SendStop()) << close.what;
+        EXPECT_TRUE(peer.ClosedWithin(5000)) << close.what;
+    }
+}
+
+// Sends racing a close never reach a socket made right after it, even one that takes the
+// closed socket's handle value: a call holds its socket until it returns.
+TEST_F(LinkTest, SendsRacingACloseNeverReachAnotherSocket) {
+    // Connections of someone else's, made just after each close.
+    LinkPeer keepWinsock;
+    UniqueSocket bystanderListener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    ASSERT_EQ(bind(bystanderListener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(bystanderListener.Get(), 16), 0);
+    getsockname(bystanderListener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+
+    ASSERT_TRUE(endpoint.CreateListener());
+    std::atomic<bool> done{false};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 3; ++i)
+        senders.emplace_back([&] {
+            while (!done) endpoint.SendStop();
+        });
+    size_t strayBytes = 0;
+    int rounds = 0;
+    for (; rounds < 150 && strayBytes == 0; ++rounds) {
+        endpoint.ExpectToken(kToken);
+        LinkPeer peer;
+        std::thread accepting([&] { endpoint.AcceptClient(5000, nullptr, nullptr); });
+        const bool connected = peer.ConnectAsAgent(endpoint.GetPort(), kToken);
+        accepting.join();
+        if (!connected || !endpoint.HasClient()) {
+            ADD_FAILURE() << "round " << rounds << (connected ? ": not admitted" : ": could not connect");
+            break;
+        }
+        // Read as the agent reads, so that sends do not wait for room.
+        std::thread draining([&] {
+            while (!peer.ReadBytes(4096).empty()) {
+            }
+        });
+        Sleep(1);
+        endpoint.CloseClient();
+        std::vector<UniqueSocket> bystanders;
+        for (int i = 0; i < 4; ++i) {
+            UniqueSocket dialing(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+            connect(dialing.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            bystanders.emplace_back(accept(bystanderListener.Get(), nullptr, nullptr));
+            bystanders.push_back(std::move(dialing));
+        }
+        Sleep(5);
+        for (const UniqueSocket& bystander : bystanders) {
+            u_long waiting = 0;
+            ioctlsocket(bystander.Get(), FIONREAD, &waiting);
+            strayBytes += waiting;
+        }
+        draining.join();
+    }
+    done = true;
+    for (std::thread& sender : senders) sender.join();
+    EXPECT_EQ(rounds, 150) << Log();
+    EXPECT_EQ(strayBytes, 0u) << "in round " << rounds;
 }
 
 TEST_F(LinkTest, ClosingWakesABlockedAccept) {

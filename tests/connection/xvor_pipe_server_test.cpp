@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -13,11 +14,11 @@
 #include "connection/agent_files.h"
 #include "connection/agent_link_events.h"
 #include "connection/xvor_pipe_server.h"
-#include "foundation/ansi_text.h"
 #include "foundation/link_log.h"
 #include "model/path_store.h"
 #include "tests/connection/agent_harness.h"
 #include "tests/connection/link_peer.h"
+#include "tests/connection/port_holder.h"
 #include "tests/connection/test_folder.h"
 #include "tests/connection/text_count.h"
 #include "tests/connection/wait.h"
@@ -74,24 +75,6 @@ public:
     std::vector<std::string> statuses;
     std::vector<std::string> hosts;
 };
-
-std::string TestProgram(const char* name) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    const std::string path = self;
-    return path.substr(0, path.find_last_of('\\') + 1) + name;
-}
-
-bool Running(const std::string& program) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
-        found = lstrcmpiW(ProcessImagePath(entry.th32ProcessID).c_str(), AnsiToWide(program).c_str()) == 0;
-    CloseHandle(snapshot);
-    return found;
-}
 
 class AgentLinkTest : public ::testing::Test {
 protected:
@@ -260,6 +243,23 @@ TEST_F(AgentLinkTest, AnAgentThatCannotBeStartedIsReportedAndTriedOnASchedule) {
     EXPECT_GE(Occurrences(Log(), "agent token failed"), 1u) << Log();
     EXPECT_EQ(Occurrences(Log(), "agent started pid:"), 0u) << Log();
     EXPECT_EQ(CountTestAgents(), 0);
+}
+
+// With many link ports taken the thread searches on, a pause after each; a stop ends the
+// search, and the thread, at once: no port is bound and no agent started.
+TEST_F(AgentLinkTest, StopEndsThePortSearch) {
+    constexpr int kTaken = 300;  // 30 s of searching
+    const PortHolder held(XVorPipeServerAgent::kFirstPort, kTaken);
+    server.Start();
+    ASSERT_TRUE(WaitUntil([&] { return Occurrences(Log(), "bind failed") >= 3; })) << Log();
+    const DWORD start = GetTickCount();
+    server.Stop();
+    std::printf("[ figure ] stop during the port search took %lu ms\n", GetTickCount() - start);
+    EXPECT_FALSE(server.HasListener());
+    const std::string log = Log();
+    EXPECT_LT(Occurrences(log, "bind failed"), static_cast<size_t>(kTaken)) << log;
+    EXPECT_EQ(Occurrences(log, "bind ok"), 0u) << log;
+    EXPECT_EQ(Occurrences(log, "agent started"), 0u) << log;
 }
 
 // Only our agent and agents left by an earlier run (the same program file) are ended; a
