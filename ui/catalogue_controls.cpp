@@ -14,10 +14,3 @@ void PlacePicture(HWND control, HBITMAP picture, int x, int y) {
     SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
     SetWindowPos(control, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
 }
-
-void PlaceShadowBehind(CShadow* shadow, HWND window, bool show) {
-    if (!shadow || !shadow->GetSafeHwnd()) return;
-    RECT at{};
-    GetWindowRect(window, &at);
-    shadow->PlaceAround(window, at.left, at.top, show);
-}

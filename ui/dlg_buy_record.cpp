@@ -32,9 +32,7 @@ CDlgRecords::CDlgRecords()
 
 BOOL CDlgRecords::OnInitDialog() {
     CKvDialogEx::OnInitDialog();
-    shadow = std::make_unique<CShadow>();
-    shadow->pngId = IDR_PNG_SHADOW_RECORDS;
-    shadow->Create();
+    CreateShadow(IDR_PNG_SHADOW_RECORDS);
     return TRUE;
 }
 
@@ -87,19 +85,6 @@ void CDlgRecords::InitControls() {
 void CDlgRecords::RegisterRowControls() {
     for (int c = 0; c < 8; ++c)
         for (int r = 0; r < kRowsPerPage; ++r) rowControls[c][r] = GetDlgItem(kRowIds[r][c]);
-}
-
-void CDlgRecords::ShowDialog() {
-    shadowVisible = true;
-    PlaceShadowBehind(shadow.get(), hwnd, true);
-    CKvDialogEx::ShowDialog();
-    RaiseOnScreen();
-}
-
-void CDlgRecords::HideDialog() {
-    shadowVisible = false;
-    PlaceShadowBehind(shadow.get(), hwnd, false);
-    CKvDialogEx::HideDialog();
 }
 
 std::vector<BuyRecord> CDlgRecords::CopyRecords() {
@@ -224,19 +209,6 @@ bool CDlgRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         OnPaint();
         result = 0;
         return true;
-    case WM_MOVE: {
-        bool handled = CKvDialogEx::OnMessage(message, wParam, lParam, result);
-        PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
-        return handled;
-    }
-    case WM_ACTIVATE: {
-        bool handled = CKvDialogEx::OnMessage(message, wParam, lParam, result);
-        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
-        return handled;
-    }
-    case WM_NCDESTROY:
-        shadow.reset();
-        return CKvDialogEx::OnMessage(message, wParam, lParam, result);
     default:
         return CKvDialogEx::OnMessage(message, wParam, lParam, result);
     }

@@ -5,7 +5,6 @@
 #include "model/buy_record.h"
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
-#include "ui/shadow.h"
 #include "ui/static_kv.h"
 #include "ui/window_data_access.h"
 
@@ -29,8 +28,6 @@ public:
 
     CDlgRecords();
 
-    void ShowDialog() override;
-    void HideDialog() override;
     void OnCtlColorHook(HDC dc, HWND control, UINT kind) override;
     void InitControls() override;
     void RefreshData() override;
@@ -47,8 +44,6 @@ public:
     // Column c holds the five rows' controls of column c, in the order of kRowIds.
     std::array<std::array<HWND, kRowsPerPage>, 8> rowControls{};
     bool hasRecords = false;
-    bool shadowVisible = false;
-    std::unique_ptr<CShadow> shadow;
     HWND emptyPicture = nullptr;
 
 protected:

@@ -42,9 +42,7 @@ CDlgChangePWD::~CDlgChangePWD() {
 }
 
 BOOL CDlgChangePWD::OnInitDialog() {
-    shadow = std::make_unique<CShadow>();
-    shadow->pngId = IDR_PNG_SHADOW_CHANGE_PASSWORD;
-    shadow->Create();
+    CreateShadow(IDR_PNG_SHADOW_CHANGE_PASSWORD);
     CKvDialogEx::OnInitDialog();
     SetStatus("", true);
     return TRUE;
@@ -103,28 +101,10 @@ void CDlgChangePWD::RefreshData() {
     SetFocus(newPasswordEdit.GetSafeHwnd());
 }
 
-void CDlgChangePWD::PlaceShadow(bool show) {
-    if (!shadow || !shadow->GetSafeHwnd()) return;
-    RECT at{};
-    GetWindowRect(hwnd, &at);
-    shadow->PlaceAround(hwnd, at.left, at.top, show);
-}
-
-void CDlgChangePWD::ShowDialog() {
-    shadowVisible = true;
-    PlaceShadow(true);
-    Relayout();
-    RefreshData();
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    RaiseOnScreen();
-}
-
 void CDlgChangePWD::HideDialog() {
     // Hidden before the pause after a success is over: the pause has nothing left to close.
     KillTimer(hwnd, kHideTimer);
-    shadowVisible = false;
-    PlaceShadow(false);
-    ShowWindow(hwnd, SW_HIDE);
+    CKvDialogEx::HideDialog();
 }
 
 bool CDlgChangePWD::IsNetworkAlive() {
@@ -249,16 +229,6 @@ bool CDlgChangePWD::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     switch (message) {
     case WM_SHOWWINDOW:
         if (!wParam) SetStatus("", true);
-        return false;
-    case WM_MOVE:
-        if (shadow && shadow->GetSafeHwnd()) {
-            RECT at{};
-            GetWindowRect(hwnd, &at);
-            shadow->PlaceAround(hwnd, at.left, at.top, shadowVisible);
-        }
-        break;  // the base keeps the saved position
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_ACTIVE && !lParam) PlaceShadow(shadowVisible);
         return false;
     case WM_TIMER:
         if (wParam == kHideTimer) OnHidePauseOver();

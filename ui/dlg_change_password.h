@@ -3,7 +3,6 @@
 #include "ui/edit_kv.h"
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
-#include "ui/shadow.h"
 #include "ui/static_kv.h"
 
 // Lets the signed-in user replace the account's six-digit password: checks the input,
@@ -13,7 +12,6 @@ public:
     CDlgChangePWD();
     ~CDlgChangePWD() override;
 
-    void ShowDialog() override;
     void HideDialog() override;
     void CreateMinimizeButton() override {}
     void CreateCloseButton() override {}
@@ -32,8 +30,6 @@ public:
 
     kit::Bitmap errorIcon;
     kit::Bitmap successIcon;
-    bool shadowVisible = false;
-    std::unique_ptr<CShadow> shadow;
     CStaticKv okButton;
     HWND statusIcon = nullptr;
     HWND statusText = nullptr;
@@ -58,7 +54,6 @@ protected:
 private:
     void OnProgressTick();
     void OnHidePauseOver();
-    void PlaceShadow(bool show);
     std::wstring StatusTextNow() const;
 
     kit::Bitmap titleIcon;

@@ -18,7 +18,6 @@
 #include "ui/kv_shared_objects.h"
 #include "ui/network_alive.h"
 #include "ui/service_period.h"
-#include "ui/shadow.h"
 #include "ui/window_data_access.h"
 
 namespace {
@@ -63,6 +62,7 @@ CQxVPNDlg::CQxVPNDlg() : CKvDialogEx(kTemplateId), loginParams(std::make_unique<
     width = 322;
     height = 410;
     hasBackButton = false;
+    bringsToFrontOnShow = true;
     icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON, 0, 0,
                                          LR_DEFAULTSIZE | LR_SHARED));
     loginImage.Reset(LoadPicture(IDB_LOGIN_BUTTON));
@@ -87,9 +87,7 @@ void CQxVPNDlg::CreateOwnedWindows() {
     }
     tips = std::make_unique<CDlgTips>();
     tips->Create(nullptr);
-    shadow = std::make_unique<CShadow>();
-    shadow->pngId = IDR_PNG_SHADOW_LOGIN;
-    shadow->Create();
+    CreateShadow(IDR_PNG_SHADOW_LOGIN);
 }
 
 void CQxVPNDlg::DoDataExchange() {
@@ -723,20 +721,6 @@ void CQxVPNDlg::OnTimer(UINT_PTR id) {
 
 // --- showing, hiding, closing ------------------------------------------------------------
 
-void CQxVPNDlg::ShowDialog() {
-    shadowShown = true;
-    PlaceShadowBehind(shadow.get(), hwnd, true);
-    BringToFront();
-    CKvDialogEx::ShowDialog();
-    RaiseOnScreen();
-}
-
-void CQxVPNDlg::HideDialog() {
-    shadowShown = false;
-    PlaceShadowBehind(shadow.get(), hwnd, false);
-    CKvDialogEx::HideDialog();
-}
-
 void CQxVPNDlg::OnCancel() {
     // A request waiting for the addresses gives up with the window.
     KillTimer(hwnd, kConfigWaitTimer);
@@ -759,14 +743,6 @@ bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
     switch (message) {
     case WM_TIMER:
         OnTimer(wParam);
-        return false;
-    case WM_MOVE: {
-        bool handled = CKvDialogEx::OnMessage(message, wParam, lParam, result);
-        PlaceShadowBehind(shadow.get(), hwnd, shadowShown);
-        return handled;
-    }
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadowBehind(shadow.get(), hwnd, shadowShown);
         return false;
     case WM_SHOWWINDOW:
         if (!wParam) SetTipText("");

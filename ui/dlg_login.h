@@ -13,7 +13,6 @@
 class CDlgMain;
 class CDlgNotice;
 class CDlgTips;
-class CShadow;
 class DataManager;
 class TaskManager;
 class VPN;
@@ -41,8 +40,6 @@ public:
     CQxVPNDlg();
     ~CQxVPNDlg() override;
 
-    void ShowDialog() override;
-    void HideDialog() override;
     void OnUserMessage(MSG* msg) override;
     void OnCtlColorHook(HDC dc, HWND control, UINT kind) override;
     void OnDestroyHook() override;
@@ -73,8 +70,6 @@ public:
     static bool CacheLoadedSeen;
 
     HICON icon = nullptr;
-    bool shadowShown = false;
-    std::unique_ptr<CShadow> shadow;
     std::unique_ptr<CDlgTips> tips;
     std::unique_ptr<CDlgMain> mainDialog;
     std::unique_ptr<CDlgNotice> notice;

@@ -29,6 +29,7 @@ constexpr COLORREF kPanelGrey = RGB(0xF7, 0xF7, 0xF7);
 CDlgMain::CDlgMain() : CGrayViewDlgBase(IDD_MAIN) {
     height = 715;
     hasBackButton = false;
+    bringsToFrontOnShow = true;
     connectImage.Reset(kit::LoadBitmapResource(IDB_MAIN_CONNECT));
     connectingImage.Reset(kit::LoadBitmapResource(IDB_MAIN_CONNECTING));
     disconnectImage.Reset(kit::LoadBitmapResource(IDB_MAIN_DISCONNECT));
@@ -83,9 +84,7 @@ void CDlgMain::CreateOwnedWindows() {
         sender->PropagateTarget();
     }
 
-    shadow = std::make_unique<CShadow>();
-    shadow->pngId = IDR_PNG_SHADOW_MAIN;
-    shadow->Create();
+    CreateShadow(IDR_PNG_SHADOW_MAIN);
 }
 
 void CDlgMain::DoDataExchange() {
@@ -423,22 +422,12 @@ void CDlgMain::OnPaint() {
 }
 
 void CDlgMain::ShowDialog() {
-    shadowVisible = true;
-    PlaceShadowBehind(shadow.get(), hwnd, true);
-    BringToFront();
     CGrayViewDlgBase::ShowDialog();
-    RaiseOnScreen();
     if (timeupPanelPending) {
         // The picture that grey mode dims is the window as it now stands on screen.
         RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         ShowTimeupPanel(true);
     }
-}
-
-void CDlgMain::HideDialog() {
-    shadowVisible = false;
-    PlaceShadowBehind(shadow.get(), hwnd, false);
-    CGrayViewDlgBase::HideDialog();
 }
 
 void CDlgMain::OnDestroyHook() {
@@ -447,11 +436,10 @@ void CDlgMain::OnDestroyHook() {
     for (kit::Dialog* panel : {static_cast<kit::Dialog*>(vpnPanel.get()), static_cast<kit::Dialog*>(userPanel.get()),
                                static_cast<kit::Dialog*>(browserPanel.get())})
         if (panel) panel->DestroyWindow();
-    // The secondary windows and the shadow go with this window: none of them outlives
-    // the facade, which the login window deletes right after.
+    // The secondary windows go with this window: none of them outlives the facade, which
+    // the login window deletes right after.
     for (kit::Dialog* window : {static_cast<kit::Dialog*>(serverList.get()), static_cast<kit::Dialog*>(services.get()),
-                                static_cast<kit::Dialog*>(changePasswordDialog.get()),
-                                static_cast<kit::Dialog*>(shadow.get())})
+                                static_cast<kit::Dialog*>(changePasswordDialog.get())})
         if (window) window->DestroyWindow();
 }
 
@@ -459,14 +447,6 @@ bool CDlgMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     switch (message) {
     case WM_TIMER:
         OnTimer(wParam);
-        return false;
-    case WM_MOVE: {
-        const bool handled = CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
-        PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
-        return handled;
-    }
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
         return false;
     case WM_SHOWWINDOW:
         if (wParam) SetTipsText("");

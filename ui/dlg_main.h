@@ -10,7 +10,6 @@
 #include "ui/rgn_dlg_main_timeup.h"
 #include "ui/rgn_dlg_main_user.h"
 #include "ui/rgn_dlg_main_vpn.h"
-#include "ui/shadow.h"
 #include "ui/static_kv.h"
 
 // The window the user works in once signed in: the account, the connection panel (state,
@@ -29,7 +28,6 @@ public:
     ~CDlgMain() override;
 
     void ShowDialog() override;
-    void HideDialog() override;
     void OnUserMessage(MSG* msg) override;
     void OnCtlColorHook(HDC dc, HWND control, UINT kind) override;
     void OnDestroyHook() override;
@@ -65,8 +63,6 @@ public:
     std::unique_ptr<CDlgServerList> serverList;
     std::unique_ptr<CDlgServices> services;
     std::unique_ptr<CDlgChangePWD> changePasswordDialog;
-    std::unique_ptr<CShadow> shadow;
-    bool shadowVisible = false;
     kit::Bitmap connectImage;
     kit::Bitmap connectingImage;
     kit::Bitmap disconnectImage;

@@ -58,9 +58,7 @@ void CDlgServices::CreateOwnedWindows() {
     recordsWindow->Create(nullptr);
     recordsWindow->SetTarget(hwnd);
 
-    shadow = std::make_unique<CShadow>();
-    shadow->pngId = IDR_PNG_SHADOW_SERVICES;
-    shadow->Create();
+    CreateShadow(IDR_PNG_SHADOW_SERVICES);
 }
 
 void CDlgServices::InitControls() {
@@ -108,22 +106,11 @@ void CDlgServices::RegisterRowControls() {
 }
 
 void CDlgServices::ShowDialog() {
-    shadowVisible = true;
-    PlaceShadowBehind(shadow.get(), hwnd, true);
+    PlaceShadow(true);
     RefreshData();  // first: the height follows the rows
     Relayout();
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    GetWindowPlacement(hwnd, &placement);
-    placement.showCmd = SW_SHOWNORMAL;
-    SetWindowPlacement(hwnd, &placement);
+    ApplyShowCommand(SW_SHOWNORMAL);
     RaiseOnScreen();
-}
-
-void CDlgServices::HideDialog() {
-    shadowVisible = false;
-    PlaceShadowBehind(shadow.get(), hwnd, false);
-    CKvDialogEx::HideDialog();
 }
 
 void CDlgServices::RefreshData() {
@@ -291,20 +278,9 @@ bool CDlgServices::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             result = reinterpret_cast<LRESULT>(plateBrush.Get());
         return handled;
     }
-    case WM_MOVE: {
-        bool handled = CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
-        PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
-        return handled;
-    }
-    case WM_ACTIVATE: {
-        bool handled = CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
-        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadowBehind(shadow.get(), hwnd, shadowVisible);
-        return handled;
-    }
     case WM_NCDESTROY:
         paymentTip.reset();
         recordsWindow.reset();
-        shadow.reset();
         return CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
     default:
         return CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);

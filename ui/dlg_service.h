@@ -7,7 +7,6 @@
 #include "ui/gray_view_dlg_base.h"
 #include "ui/kit/gdi.h"
 #include "ui/rgn_dlg_service_buy_tip.h"
-#include "ui/shadow.h"
 #include "ui/static_kv.h"
 #include "ui/window_data_access.h"
 
@@ -32,7 +31,6 @@ public:
     CDlgServices();
 
     void ShowDialog() override;
-    void HideDialog() override;
     void OnBackButton() override;
     void OnUserMessage(MSG* msg) override;
     void OnCtlColorHook(HDC dc, HWND control, UINT kind) override;
@@ -56,8 +54,6 @@ public:
     std::array<std::array<HWND, kMaxRows>, 5> rowControls{};
     std::unique_ptr<CDlgRecords> recordsWindow;
     std::unique_ptr<CRgnDlgServiceBuyTip> paymentTip;
-    std::unique_ptr<CShadow> shadow;
-    bool shadowVisible = false;
     int rowsShown = 0;
     // From a purchase until the payment tip is closed: the window is greyed under the tip.
     bool paying = false;

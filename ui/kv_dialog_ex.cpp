@@ -90,21 +90,40 @@ void CKvDialogEx::EnableTitleButtons(bool enable) {
 }
 
 void CKvDialogEx::ShowDialog() {
+    // The shadow first, where the window stands: the window's move takes it along.
+    PlaceShadow(true);
+    if (bringsToFrontOnShow) BringToFront();
     Relayout();
     RefreshData();
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    GetWindowPlacement(hwnd, &placement);
-    placement.showCmd = SW_SHOWNORMAL;
-    SetWindowPlacement(hwnd, &placement);
+    ApplyShowCommand(SW_SHOWNORMAL);
+    if (shadow) RaiseOnScreen();
 }
 
 void CKvDialogEx::HideDialog() {
+    PlaceShadow(false);
+    ApplyShowCommand(SW_HIDE);
+}
+
+void CKvDialogEx::ApplyShowCommand(UINT showCommand) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     GetWindowPlacement(hwnd, &placement);
-    placement.showCmd = SW_HIDE;
+    placement.showCmd = showCommand;
     SetWindowPlacement(hwnd, &placement);
+}
+
+void CKvDialogEx::CreateShadow(UINT pngId) {
+    shadow = std::make_unique<CShadow>();
+    shadow->pngId = pngId;
+    shadow->Create();
+}
+
+void CKvDialogEx::PlaceShadow(bool show) {
+    shadowVisible = show;
+    if (!shadow || !shadow->GetSafeHwnd()) return;
+    RECT at{};
+    GetWindowRect(hwnd, &at);
+    shadow->PlaceAround(hwnd, at.left, at.top, show);
 }
 
 void CKvDialogEx::BringToFront() {
@@ -195,6 +214,12 @@ bool CKvDialogEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         return true;
     case WM_MOVE:
         if (TracksPosition()) SavedWindowPos = {SignedLow(lParam), SignedHigh(lParam)};
+        PlaceShadow(shadowVisible);
+        return false;
+    case WM_ACTIVATE:
+        // Activated by other means than a click, with no window named as losing it: the
+        // system may have raised the window alone, so the shadow goes back behind it.
+        if (LOWORD(wParam) == WA_ACTIVE && lParam == 0) PlaceShadow(shadowVisible);
         return false;
     case WM_PAINT:
         OnPaint();
@@ -207,6 +232,7 @@ bool CKvDialogEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         OnDestroyHook();
         return false;
     case WM_NCDESTROY:
+        shadow.reset();
         closeButton.reset();
         minimizeButton.reset();
         backButton.reset();

@@ -2,6 +2,7 @@
 #include <memory>
 #include "foundation/message_sender.h"
 #include "ui/kit/dialog.h"
+#include "ui/shadow.h"
 #include "ui/static_kv.h"
 
 // The base of every top-level window the user works with: a borderless white popup with a
@@ -9,6 +10,9 @@
 // window position, and a hook that sees every message from WM_USER up once, before the
 // message map: from the window procedure, so that messages the system's own loops
 // dispatch (while the user moves or sizes a window) are not lost.
+// A window with a drop shadow makes it with CreateShadow; from then on the shadow is shown
+// and hidden with the window, follows its moves and its height, and is put back right
+// behind it whenever the window is activated.
 class CKvDialogEx : public kit::Dialog, public MessageSender {
 public:
     explicit CKvDialogEx(UINT templateId);
@@ -51,6 +55,10 @@ public:
     // window shown below a topmost one (a tip) would stay under a shadow shown before it:
     // it passes through the topmost band once more, without activation.
     void RaiseOnScreen();
+    // The window's drop shadow, drawn from the picture `pngId`; made hidden.
+    void CreateShadow(UINT pngId);
+    // shadowVisible := show; the shadow, if any, right behind the window where it stands.
+    void PlaceShadow(bool show);
 
     std::unique_ptr<CStaticKv> closeButton;
     std::unique_ptr<CStaticKv> minimizeButton;
@@ -59,6 +67,10 @@ public:
     int width = 322;
     int height = 0;
     BOOL dragFullWindows = FALSE;
+    std::unique_ptr<CShadow> shadow;  // none for the windows without a shadow
+    bool shadowVisible = false;
+    // ShowDialog passes the hidden window through the topmost band first (BringToFront).
+    bool bringsToFrontOnShow = false;
 
     static constexpr UINT kMinimizeButtonId = 1009;
     static constexpr UINT kCloseButtonId = 1022;
@@ -70,6 +82,8 @@ protected:
     void OnCancel() override { OnCloseButton(); }
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void BeforeMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The window placement written back with `showCommand` (SW_SHOWNORMAL, SW_HIDE).
+    void ApplyShowCommand(UINT showCommand);
 
 private:
     std::unique_ptr<CStaticKv> MakeTitleButton(UINT id, int x, int y, HBITMAP normal, HBITMAP hover,

@@ -188,34 +188,21 @@ TEST(Shadow, SizedByItsPictureAndPlacedBehindItsOwner) {
     PumpPending();
 }
 
-// A window with a shadow that follows it, shown the way the program's windows show
-// themselves: the shadow first, then the hidden window into the topmost band and out again
-// (in front of the others), then shown.
+// A window with a shadow, shown as the login and main windows show themselves: the shadow
+// first, then the hidden window into the topmost band and out again (in front of the
+// others), then shown.
 class ShadowedWindow : public CGrayViewDlgBase {
 public:
-    ShadowedWindow() : CGrayViewDlgBase(0) { height = 300; }
-    void ShowDialog() override {
-        PlaceShadow(true);
-        const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
-        SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
-        SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
-        CGrayViewDlgBase::ShowDialog();
+    ShadowedWindow() : CGrayViewDlgBase(0) {
+        height = 300;
+        bringsToFrontOnShow = true;
     }
-    void PlaceShadow(bool show) {
-        POINT corner{0, 0};
-        ClientToScreen(hwnd, &corner);
-        shadow.PlaceAround(hwnd, corner.x, corner.y, show);
-    }
-    CShadow shadow;
 
 protected:
-    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
-        if (message == WM_MOVE && shadow.GetSafeHwnd()) {
-            const bool handled = CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
-            PlaceShadow(true);
-            return handled;
-        }
-        return CGrayViewDlgBase::OnMessage(message, wParam, lParam, result);
+    BOOL OnInitDialog() override {
+        CGrayViewDlgBase::OnInitDialog();
+        CreateShadow(IDR_PNG_SHADOW_MAIN);
+        return TRUE;
     }
 };
 
@@ -229,8 +216,8 @@ TEST(Shadow, StaysBehindAWindowThatPassesThroughTheTopmostBand) {
     ASSERT_TRUE(tip.Create(nullptr));
     SetWindowPos(tip.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     ShadowedWindow window;
-    ASSERT_TRUE(window.shadow.Create());
     ASSERT_TRUE(window.Create(nullptr));
+    ASSERT_TRUE(window.shadow && window.shadow->GetSafeHwnd());
     SetWindowPos(window.GetSafeHwnd(), nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SavedWindowPos = {120, 220};
     window.ShowDialog();
@@ -238,7 +225,7 @@ TEST(Shadow, StaysBehindAWindowThatPassesThroughTheTopmostBand) {
     PumpPending();
 
     HWND w = window.GetSafeHwnd();
-    HWND s = window.shadow.GetSafeHwnd();
+    HWND s = window.shadow->GetSafeHwnd();
     EXPECT_FALSE(GetWindowLongPtrW(s, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(WindowRect(s).left, 110);
     bool behind = false;
