@@ -135,8 +135,8 @@ void CDlgServices::ShowServices(const std::vector<Service>& services) {
     }
 }
 
-// Five rows fit the usual height, which the shadow frames; the sixth lies below its bottom
-// edge, and the window grows by a row to hold it with the same margin below.
+// Five rows fit the usual height; the sixth lies below its bottom edge, and the window
+// grows by a row to hold it with the same margin below (its shadow grows with it).
 int CDlgServices::HeightForRows(int rows) {
     return kBaseHeight + kRowPitch * std::max(0, rows - kRowsInBaseHeight);
 }

@@ -139,6 +139,7 @@ void CKvDialogEx::RaiseOnScreen() {
 }
 
 void CKvDialogEx::Relayout() {
+    if (shadow) shadow->FitHeight(height);  // before the move, which takes the shadow along
     MoveWindow(hwnd, GetSavedLeft(), GetSavedTop(), width, height, TRUE);
     ApplyRoundRegion();
 }

@@ -1,4 +1,5 @@
 #include "ui/shadow.h"
+#include <algorithm>
 #include "ui/kit/gdi.h"
 
 BOOL CShadow::OnInitDialog() {
@@ -35,6 +36,14 @@ void CShadow::PlaceAround(HWND after, int x, int y, bool show) {
                  SWP_NOACTIVATE | (afterTopmost ? SWP_NOZORDER : 0) | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
 }
 
+void CShadow::FitHeight(int windowHeight) {
+    const int wanted = windowHeight + kFrameExtra;
+    if (!image || wanted <= 0 || wanted == height) return;
+    height = wanted;
+    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DrawLayered();
+}
+
 void CShadow::DrawLayered() {
     if (!image) return;
     kit::WindowDC windowDc(hwnd);
@@ -45,8 +54,24 @@ void CShadow::DrawLayered() {
     {
         Gdiplus::Graphics graphics(memory.Get());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        graphics.DrawImage(image.Get(), Gdiplus::Rect(0, 0, width, height), 0, 0, width, height,
-                           Gdiplus::UnitPixel);
+        const int pictureHeight = static_cast<int>(image.Get()->GetHeight());
+        if (height == pictureHeight) {
+            graphics.DrawImage(image.Get(), Gdiplus::Rect(0, 0, width, height), 0, 0, width, height,
+                               Gdiplus::UnitPixel);
+        } else {
+            // Top and bottom halves as they are; the middle row repeated in between.
+            const int middleRow = pictureHeight / 2;
+            const int top = std::min(middleRow, height / 2);
+            const int bottom = std::min(pictureHeight - middleRow, height - top);
+            graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+            graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+            graphics.DrawImage(image.Get(), Gdiplus::Rect(0, 0, width, top), 0, 0, width, top, Gdiplus::UnitPixel);
+            graphics.DrawImage(image.Get(), Gdiplus::Rect(0, height - bottom, width, bottom), 0,
+                               pictureHeight - bottom, width, bottom, Gdiplus::UnitPixel);
+            if (height - top - bottom > 0)
+                graphics.DrawImage(image.Get(), Gdiplus::Rect(0, top, width, height - top - bottom), 0, middleRow,
+                                   width, 1, Gdiplus::UnitPixel);
+        }
     }
     SIZE size{width, height};
     POINT origin{0, 0};

@@ -244,6 +244,34 @@ TEST(Shadow, AMissingPictureLeavesTheWindowEmptyAndUnsized) {
     EXPECT_FALSE(GetWindowLongPtrW(shadow.GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
 }
 
+// A window that grows (the package list) keeps its shadow's frame: 10 pixels above, 8 below.
+TEST(Shadow, FitsItsPictureToTheWindowsHeight) {
+    struct Case {
+        int windowHeight;
+        int shadowHeight;
+    } cases[] = {{715, 733}, {800, 818}, {300, 318}, {715, 733}};
+    CShadow shadow;
+    ASSERT_TRUE(shadow.Create());
+    shadow.PlaceAround(nullptr, 100, 200, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowHeight);
+        shadow.FitHeight(c.windowHeight);
+        const RECT r = WindowRect(shadow.GetSafeHwnd());
+        EXPECT_EQ(shadow.height, c.shadowHeight);
+        EXPECT_EQ(r.bottom - r.top, c.shadowHeight);
+        EXPECT_EQ(r.right - r.left, 340);
+        EXPECT_EQ(r.left, 90);
+        EXPECT_EQ(r.top, 190);
+    }
+
+    CShadow empty;  // no picture: nothing to fit
+    empty.pngId = 999;
+    ASSERT_TRUE(empty.Create());
+    empty.FitHeight(400);
+    EXPECT_EQ(empty.height, 0);
+    PumpPending();
+}
+
 TEST(Shadow, EveryWindowPictureIsEighteenPixelsLargerThanItsWindow) {
     struct { UINT id; int width, height; } pictures[] = {
         {IDR_PNG_SHADOW_LOGIN, 340, 428}, {IDR_PNG_SHADOW_MAIN, 340, 733},

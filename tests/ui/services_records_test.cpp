@@ -135,8 +135,8 @@ TEST_F(CatalogueWindows, ListsPackagesWithNamesAndPrices) {
     EXPECT_TRUE(tasks.bought.empty());
 }
 
-// Five rows fit the window's usual height, which its shadow frames; a sixth makes it a row
-// taller, with the same margin below the last row.
+// Five rows fit the window's usual height; a sixth makes it a row taller, with the same
+// margin below the last row, and the shadow still frames the window.
 TEST_F(CatalogueWindows, HeightHoldsFiveRowsAndGrowsByARowForTheSixth) {
     struct Case {
         int packages;
@@ -152,6 +152,11 @@ TEST_F(CatalogueWindows, HeightHoldsFiveRowsAndGrowsByARowForTheSixth) {
         const RECT frame = RectOf(w);
         EXPECT_EQ(services.height, c.height);
         EXPECT_EQ(frame.bottom - frame.top, c.height);
+        const RECT shadow = RectOf(services.shadow->GetSafeHwnd());
+        EXPECT_EQ(shadow.left, frame.left - 10);
+        EXPECT_EQ(shadow.top, frame.top - 10);
+        EXPECT_EQ(shadow.right, frame.right + 8);
+        EXPECT_EQ(shadow.bottom, frame.bottom + 8);
         if (services.rowsShown > 0) {
             const RECT last = RectOf(services.priceLabels[services.rowsShown - 1].GetSafeHwnd());
             EXPECT_LE(last.bottom, frame.bottom);
