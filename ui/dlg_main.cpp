@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kPanelStateIdle = 0;
-constexpr int kPanelStateCheckFailed = 3;
 constexpr char kConnectFailed[] = "連接失敗";
 constexpr char kUserProxyNotKept[] = "系統代理失敗";
 constexpr char kAgentUnavailable[] = "代理啟動失敗";
@@ -200,13 +198,13 @@ void CDlgMain::ShowVersion() {
     SetControlText(hwnd, IDC_MAIN_VERSION, "V" + Configure::GetInstance()->GetVpnConfig()->GetVersion());
 }
 
-void CDlgMain::SetConnectImage(int state) {
+void CDlgMain::SetConnectImage(ProxyState state) {
     switch (state) {
-    case 0:
-    case 3: connectButton.SetImage(connectImage); break;
-    case 1:
-    case 2: connectButton.SetImage(connectingImage); break;
-    case 4: connectButton.SetImage(disconnectImage); break;
+    case Idle:
+    case CheckFailed: connectButton.SetImage(connectImage); break;
+    case Connecting:
+    case Checking: connectButton.SetImage(connectingImage); break;
+    case Connected: connectButton.SetImage(disconnectImage); break;
     default: break;
     }
 }
@@ -266,9 +264,9 @@ void CDlgMain::OnClickedConnect() {
     VPN* vpn = LiveFacade();
     if (!vpn) return;
     SetTipsText("");
-    const int state = vpnPanel->panelState;
+    const ProxyState state = vpnPanel->panelState;
     // A failed check shows the connect picture: its click connects again.
-    if (state == kPanelStateIdle || state == kPanelStateCheckFailed) {
+    if (state == Idle || state == CheckFailed) {
         if (!vpn->HasService()) {
             ShowTimeupPanel(true);
             return;

@@ -45,8 +45,8 @@ public:
     void SetTipsText(const std::string& text);
     void ShowAccount();
     void ShowVersion();
-    // The connect button's picture for a panel state; other values change nothing.
-    void SetConnectImage(int state);
+    // The connect button's picture for a connection state; other values change nothing.
+    void SetConnectImage(ProxyState state);
     void ShowTimeupPanel(bool on);
     void OnServerSelected(int row);
     // Stops the connection once the account has no service left.

@@ -16,23 +16,23 @@ namespace {
 constexpr int kLinkZone = 2;
 
 struct StateLook {
-    int panelState;
+    ProxyState shown;
     std::wstring text;
 };
 
-// The panel state and text of a connection state; anything unknown reads as connected,
-// on the port the agent serves.
-StateLook LookOf(int32_t state, const std::string& port) {
+// The state shown and its text; anything unknown reads as connected, on the port the
+// agent serves.
+StateLook LookOf(ProxyState state, const std::string& port) {
     switch (state) {
-    case Idle: return {0, L"未連接"};
-    case CheckFailed: return {3, L"檢測失敗，請切換線路"};
-    case Connecting: return {1, L"連接中..."};
-    case Checking: return {2, L"正在檢測服務器可用性..."};
-    default: return {4, L"代理端口[127.0.0.1:" + AnsiToWide(port) + L"]"};
+    case Idle: return {Idle, L"未連接"};
+    case CheckFailed: return {CheckFailed, L"檢測失敗，請切換線路"};
+    case Connecting: return {Connecting, L"連接中..."};
+    case Checking: return {Checking, L"正在檢測服務器可用性..."};
+    default: return {Connected, L"代理端口[127.0.0.1:" + AnsiToWide(port) + L"]"};
     }
 }
 
-int32_t CurrentProxyState() {
+ProxyState CurrentProxyState() {
     VPN* vpn = LiveFacade();
     return vpn ? vpn->proxyManager->GetState() : Idle;
 }
@@ -81,8 +81,8 @@ void CRgnDlgMainVPN::RefreshData() {
 void CRgnDlgMainVPN::UpdateStateText() {
     VPN* vpn = LiveFacade();
     const StateLook look = LookOf(CurrentProxyState(), vpn ? vpn->proxyManager->GetLocalPort() : std::string());
-    if (look.panelState == panelState && look.text == shownStateText) return;
-    panelState = look.panelState;
+    if (look.shown == panelState && look.text == shownStateText) return;
+    panelState = look.shown;
     shownStateText = look.text;
     SetWindowTextW(stateText, look.text.c_str());
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include "connection/proxy_state.h"
 #include "ui/child_dlg_rgn_base.h"
 #include "ui/kit/gdi.h"
 #include "ui/static_kv.h"
@@ -9,7 +10,8 @@
 // row opens the server list) and the routing mode, rule-based ("PAC") or global.
 class CRgnDlgMainVPN : public CChildDlgRgnBase {
 public:
-    static constexpr int kStateUnset = -1;
+    // No state shown yet: the first UpdateStateText writes the text.
+    static constexpr ProxyState kStateUnset = static_cast<ProxyState>(-1);
 
     explicit CRgnDlgMainVPN(HWND parent);
 
@@ -25,9 +27,9 @@ public:
     // A click on a mode mark or its name: the mode goes to the connection control.
     void OnModeClicked(uint8_t mode);
 
-    // 0 idle, 1 connecting, 2 checking, 3 check failed, 4 connected; read by the main
-    // window for its connect button.
-    int32_t panelState = kStateUnset;
+    // The connection state shown (a state the panel does not know shows as Connected);
+    // read by the main window for its connect button.
+    ProxyState panelState = kStateUnset;
     kit::Bitmap selectedModeImage;
     kit::Bitmap unselectedModeImage;
     // Row of the last press; -1 once a click was taken.

@@ -200,17 +200,17 @@ TEST_F(MainWindowTest, ConnectPictureAndStateTextFollowTheConnectionState) {
     const COLORREF kConnectingAmber = RGB(0xDB, 0xA0, 0x00);
     struct Case {
         ProxyState state;
-        int panelState;
+        ProxyState panelState;
         const wchar_t* text;
         COLORREF colour;
         HBITMAP picture;
     } cases[] = {
-        {Connecting, 1, L"連接中...", kConnectingAmber, main.connectingImage},
-        {Checking, 2, L"正在檢測服務器可用性...", kConnectingAmber, main.connectingImage},
-        {CheckFailed, 3, L"檢測失敗，請切換線路", kRed, main.connectImage},
-        {Connected, 4, L"代理端口[127.0.0.1:10801]", kGreen, main.disconnectImage},
-        {Idle, 0, L"未連接", kGreyText, main.connectImage},
-        {static_cast<ProxyState>(7), 4, L"代理端口[127.0.0.1:10801]", CLR_INVALID, main.disconnectImage},
+        {Connecting, Connecting, L"連接中...", kConnectingAmber, main.connectingImage},
+        {Checking, Checking, L"正在檢測服務器可用性...", kConnectingAmber, main.connectingImage},
+        {CheckFailed, CheckFailed, L"檢測失敗，請切換線路", kRed, main.connectImage},
+        {Connected, Connected, L"代理端口[127.0.0.1:10801]", kGreen, main.disconnectImage},
+        {Idle, Idle, L"未連接", kGreyText, main.connectImage},
+        {static_cast<ProxyState>(7), Connected, L"代理端口[127.0.0.1:10801]", CLR_INVALID, main.disconnectImage},
     };
     HWND panel = main.vpnPanel->GetSafeHwnd();
     for (const Case& c : cases) {
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, ConnectPictureAndStateTextFollowTheConnectionState) {
         EXPECT_EQ(ConnectPicture(), c.picture);
     }
     SetState(Idle);
-    main.SetConnectImage(9);  // not a panel state: the picture stays
+    main.SetConnectImage(static_cast<ProxyState>(9));  // not a state: the picture stays
     EXPECT_EQ(ConnectPicture(), main.connectImage.Get());
 }
 
