@@ -2,16 +2,19 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <memory>
+#include <list>
 #include <mutex>
+#include <thread>
+#include <vector>
 
-// Threads that each run one job and end. A thread is let go (its handle closed) as soon
-// as it starts, so finished threads never pile up; the owner keeps count of those still
-// running and waits for them at its end. Start, Running and WaitAll may be called from any
-// thread, except WaitAll from one of the jobs.
+// Threads that each run one job and end. The object owns every thread it starts: one whose
+// job has returned is joined at the next Start or WaitAll, so finished threads never pile
+// up, and the owner's end waits for the jobs still running and joins their threads.
+// Start, Running and WaitAll may be called from any thread, except WaitAll from one of the
+// jobs.
 class JobThreads {
 public:
-    JobThreads();
+    JobThreads() = default;
     // Waits for the jobs still running.
     ~JobThreads();
     JobThreads(const JobThreads&) = delete;
@@ -19,18 +22,17 @@ public:
 
     // Runs `job` on a new thread; false when no thread could be made (the job is not run).
     bool Start(std::function<void()> job);
-    // Returns once no job runs.
+    // Returns once no job runs, every thread joined.
     void WaitAll();
     // Jobs started and not yet returned.
     size_t Running() const;
 
 private:
-    // Shared with the threads: a thread's last step (counting itself out) may come after
-    // the owner has stopped waiting and gone.
-    struct Count {
-        std::mutex lock;
-        std::condition_variable idle;
-        size_t running = 0;
-    };
-    std::shared_ptr<Count> count;
+    void JoinFinished();
+
+    mutable std::mutex lock;  // guards the four below, shared with the threads
+    std::condition_variable idle;
+    std::list<std::thread> threads;           // started and not yet joined
+    std::vector<std::thread::id> finished;    // of those, the ones whose job has returned
+    size_t running = 0;
 };

@@ -9,7 +9,6 @@ constexpr DWORD kOtherStatePollMs = 10;
 
 BaseTaskRunner::~BaseTaskRunner() {
     for (XTask* task : queue) delete task;
-    if (wake) CloseHandle(wake);
 }
 
 void BaseTaskRunner::PostTask(XTask* task) {
@@ -17,21 +16,21 @@ void BaseTaskRunner::PostTask(XTask* task) {
         std::lock_guard<Lock> guard(queueLock);
         queue.push_back(task);
     }
-    SetEvent(wake);
+    SetEvent(wake.Get());
 }
 
 void BaseTaskRunner::Start() {
     state = 1;
-    SetEvent(wake);
+    SetEvent(wake.Get());
 }
 
 void BaseTaskRunner::Stop() {
     state = 0;
-    SetEvent(wake);
+    SetEvent(wake.Get());
 }
 
 void BaseTaskRunner::WaitForWork(DWORD milliseconds) {
-    if (wake) WaitForSingleObject(wake, milliseconds);
+    if (wake) WaitForSingleObject(wake.Get(), milliseconds);
     else Sleep(kOtherStatePollMs);  // no event to wait on: look again shortly
 }
 

@@ -45,7 +45,7 @@ protected:
 
 private:
     // Auto-reset: a post made while the worker was busy leaves it set, so no wake is lost.
-    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    UniqueKernelHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
 // One named worker thread that runs the tasks of its queue one at a time, in posting

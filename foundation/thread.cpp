@@ -28,38 +28,34 @@ Thread::~Thread() {
 }
 
 bool Thread::Start() {
-    if (handle_ != nullptr) return false;
-    started_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (started_ == nullptr) return false;
+    if (handle_) return false;
+    started_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!started_) return false;
     // Suspended, so the name with its id is complete before Run can read it.
     DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, &Thread::ThreadMain, this, CREATE_SUSPENDED, &id);
-    if (thread == nullptr) {
-        CloseHandle(started_);
-        started_ = nullptr;
+    handle_.Reset(CreateThread(nullptr, 0, &Thread::ThreadMain, this, CREATE_SUSPENDED, &id));
+    if (!handle_) {
+        started_.Reset();
         return false;
     }
-    handle_ = thread;
     id_ = id;
     name_ += "/" + std::to_string(id);
-    DescribeThread(thread, name_);
-    ResumeThread(thread);
-    WaitForSingleObject(started_, INFINITE);
-    CloseHandle(started_);
-    started_ = nullptr;
+    DescribeThread(handle_.Get(), name_);
+    ResumeThread(handle_.Get());
+    WaitForSingleObject(started_.Get(), INFINITE);
+    started_.Reset();
     return true;
 }
 
 void Thread::Join() {
-    if (handle_ == nullptr) return;
-    WaitForSingleObject(handle_, INFINITE);
-    CloseHandle(handle_);
-    handle_ = nullptr;
+    if (!handle_) return;
+    WaitForSingleObject(handle_.Get(), INFINITE);
+    handle_.Reset();
 }
 
 DWORD WINAPI Thread::ThreadMain(void* self) {
     auto* thread = static_cast<Thread*>(self);
-    SetEvent(thread->started_);
+    SetEvent(thread->started_.Get());
     thread->Run();
     return 0;
 }

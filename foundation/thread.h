@@ -1,10 +1,12 @@
 #pragma once
+#include "foundation/unique_handle.h"
 #include <windows.h>
 #include <string>
 
 // A named thread whose body is the overridden Run. Once started, the name reads
-// "<name>/<thread id>". A derived class must Join in its own destructor: by the time
-// this base is destroyed, its Run no longer exists.
+// "<name>/<thread id>". The object owns its thread: Start, Join and the destructor are
+// called on the owner's thread. A derived class must Join in its own destructor: by the
+// time this base is destroyed, its Run no longer exists.
 class Thread {
 public:
     explicit Thread(std::string name);
@@ -27,7 +29,8 @@ private:
     static DWORD WINAPI ThreadMain(void* self);
 
     std::string name_;
-    HANDLE handle_ = nullptr;
-    HANDLE started_ = nullptr;
+    UniqueKernelHandle handle_;
+    // Set by the new thread once it runs; Start waits for it. Read by that thread.
+    UniqueKernelHandle started_;
     DWORD id_ = 0;
 };
