@@ -635,6 +635,7 @@ void CQxVPNDlg::OnKickedOut() {
     StopConnection();
     ShowDialog();
     mainDialog->HideDialog();
+    mainDialog->changePasswordDialog->HideDialog();  // its account is gone
     SetFocus(accountEdit.GetSafeHwnd());
     ShowLoginImage(false);
     ResetCredentials();

@@ -524,6 +524,16 @@ TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(Login()) && !IsWindowVisible(Main()); }, 5000));
     EXPECT_EQ(Tip(), "賬號已在其他設備登入,請重新登錄!");
     EXPECT_FALSE(VPN::GetInstance()->loggedIn);
+
+    // Kicked out while the change-password window is open: the login window stays alone.
+    main.changePasswordDialog->ShowDialog();
+    ASSERT_TRUE(IsWindowVisible(main.changePasswordDialog->GetSafeHwnd()));
+    PostMessageW(Login(), WM_KICKED_OUT, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(main.changePasswordDialog->GetSafeHwnd()); }, 3000));
+    EXPECT_TRUE(IsWindowVisible(Login()));
+    EXPECT_FALSE(IsWindowVisible(Main()));
+    EXPECT_FALSE(IsWindowVisible(main.changePasswordDialog->shadow->GetSafeHwnd()));
+    EXPECT_EQ(Tip(), "賬號已在其他設備登入,請重新登錄!");
 }
 
 TEST_F(LoginWindowTest, EscapeEndsTheLoopAndClosingDeletesTheFacade) {
