@@ -97,7 +97,7 @@ bool TaskManager::ChangePassword(const std::string& oldPassword, const std::stri
 bool TaskManager::RefreshLogin() {
     const User user = dataStore->GetUser();
     if (!user.IsValid()) return false;
-    std::lock_guard<mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock);
     refreshUserDataHandler->Start(user.GetUserName(), user.GetPassword());
     return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "client/task_runners.h"
 #include "client/vpn_task_manager.h"
 #include "foundation/message_sender.h"
-#include "foundation/mutex.h"
 #include "model/data_user.h"
 
 class AccountLoginManager;
@@ -104,5 +104,5 @@ private:
     std::unique_ptr<ForgetPasswordManager> forgetPasswordManager;
 
     // Held around the re-login start only.
-    mutex lock;
+    std::mutex lock;
 };

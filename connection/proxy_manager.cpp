@@ -4,7 +4,6 @@
 #include "client/task_manager.h"
 #include "connection/agent_files.h"
 #include "connection/agent_process.h"
-#include "link/link_packs.h"
 #include "connection/check_user_state.h"
 #include "model/configure.h"
 #include "model/data_store.h"
@@ -19,8 +18,8 @@ ProxyManager::ProxyManager(IDataStore* store, TaskManager* manager)
       TaskStarter(manager),
       localPort(Configure::GetInstance()->GetVpnConfig()->GetLocalPort()),
       tasks(manager),
-      pipeServer(store->GetPathStore()) {
-    pipeServer.SetEvents(this);
+      endpoint(store->GetPathStore(), *this),
+      pipeServer(endpoint, store->GetPathStore(), *this) {
     sysProxy.Disable();
 }
 
@@ -43,7 +42,7 @@ bool ProxyManager::ExtractAgentFiles() {
     if (!WriteAgentFiles(paths)) return false;
     // The template names the first port; a running link may have bound another one, and
     // the next agent start must find that.
-    if (pipeServer.WasStarted()) WriteAgentLocalPort(GetAgentConfPath(), pipeServer.GetPort());
+    if (pipeServer.WasStarted()) WriteAgentLocalPort(GetAgentConfPath(), endpoint.GetPort());
     pipeServer.Start();
     return true;
 }
@@ -89,7 +88,7 @@ void ProxyManager::SwitchOursOff() {
 
 void ProxyManager::SendServerLocked() {
     // The line carries the mode: the agent takes it with the server.
-    pipeServer.SendServerConfig(*inForce, pacMode != 0);
+    endpoint.SendServerConfig(*inForce, pacMode != 0);
     lastSentPacMode = pacMode;
 }
 
@@ -113,7 +112,7 @@ void ProxyManager::Connect(SServer server) {
 void ProxyManager::SendPacModeLocked(uint8_t mode) {
     if (mode == lastSentPacMode) return;
     lastSentPacMode = mode;
-    pipeServer.Send(link::BuildPacModePack(mode != 0));
+    endpoint.SendPacMode(mode != 0);
 }
 
 void ProxyManager::SendPacMode(uint8_t mode) {
@@ -180,7 +179,7 @@ void ProxyManager::Stop() {
     SetCheckTimer(false);
     SwitchOursOff();
     if (state != Idle || inForce) {
-        if (pipeServer.SendStop()) ++unansweredStops;
+        if (endpoint.SendStop()) ++unansweredStops;
     }
     inForce.reset();
     if (state != Idle) EnterState(Idle);
@@ -191,7 +190,7 @@ void ProxyManager::SetPacMode(uint8_t mode) {
     if (mode == pacMode) return;
     pacMode = mode;
     lastSentPacMode = mode;
-    if (state != Idle) pipeServer.SendPacMode(mode != 0);
+    if (state != Idle) endpoint.SendPacMode(mode != 0);
 }
 
 void ProxyManager::OnAgentConnected() {

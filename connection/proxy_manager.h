@@ -10,6 +10,7 @@
 #include "connection/proxy_state.h"
 #include "connection/sys_proxy_setting.h"
 #include "connection/xvor_pipe_server.h"
+#include "connection/xvor_pipe_server_agent.h"
 #include "foundation/message_sender.h"
 #include "model/data_user.h"
 #include "model/server.h"
@@ -82,7 +83,7 @@ public:
     // The port the agent serves, the system proxy and the check use: the connected
     // server's local port when it is a valid port, else the configured one.
     std::string GetLocalPort();
-    XVorPipeServer& GetPipeServer() { return pipeServer; }
+    XVorPipeServerAgent& GetEndpoint() { return endpoint; }
     SysProxySetting& GetSysProxy() { return sysProxy; }
 
     // Read by the windows after WM_PROXY_STATE_CHANGED.
@@ -117,6 +118,9 @@ private:
     TaskManager* tasks;
     CheckUserState* checkUserState = nullptr;
     std::atomic<IAgentReportListener*> reportListener{nullptr};
+    // The agent link: what is sent goes through the endpoint; the link thread keeps it
+    // connected to the agent it starts. The thread is declared after it: it ends first.
+    XVorPipeServerAgent endpoint;
     XVorPipeServer pipeServer;
     SysProxySetting sysProxy;
 };

@@ -8,8 +8,12 @@
 
 std::function<std::string()> XVorPipeServer::makeToken = &NewAgentToken;
 
-XVorPipeServer::XVorPipeServer(const PathStore& paths)
-    : Thread("XVor pipe recv"), XVorPipeServerAgent(paths), stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+XVorPipeServer::XVorPipeServer(XVorPipeServerAgent& link, const PathStore& store, IAgentLinkEvents& sink)
+    : Thread("XVor pipe recv"),
+      endpoint(link),
+      paths(store),
+      events(sink),
+      stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 XVorPipeServer::~XVorPipeServer() { Stop(); }
 
@@ -22,9 +26,8 @@ void XVorPipeServer::Start() {
 void XVorPipeServer::Stop() {
     running = false;
     SetEvent(stopEvent.Get());
-    port = kFirstPort;
-    // Wakes the thread from a blocking receive.
-    CloseSockets();
+    // Wakes the thread from a blocking accept or receive.
+    endpoint.CloseSockets();
     if (started) Join();
     KillAgentProcesses();
 }
@@ -49,14 +52,14 @@ bool XVorPipeServer::RestartAgent() {
 }
 
 bool XVorPipeServer::LaunchAgent(const std::string& programPath, const std::string& folder) {
-    WriteAgentLocalPort(paths.GetAgentConfPath(), port);
+    WriteAgentLocalPort(paths.GetAgentConfPath(), endpoint.GetPort());
     const std::string token = makeToken();
     if (token.empty()) {
         // No agent could ever prove itself: none is started.
         WriteLinkLog(paths.GetBaseDir(), "agent token failed errorcode:%d", static_cast<int>(GetLastError()));
         return false;
     }
-    ExpectToken(token);
+    endpoint.ExpectToken(token);
     UniqueKernelHandle process = StartAgentProcess(programPath, folder, token);
     if (!process) {
         WriteLinkLog(paths.GetBaseDir(), "agent start failed errorcode:%d", static_cast<int>(GetLastError()));
@@ -73,8 +76,8 @@ void XVorPipeServer::Run() {
     bool launch = true;
     DWORD linkStart = 0;
     while (running) {
-        if (!HasListener()) {
-            if (!CreateListener(stopEvent.Get())) {
+        if (!endpoint.HasListener()) {
+            if (!endpoint.CreateListener(stopEvent.Get())) {
                 // Nothing to wait on: keep the retries from spinning.
                 if (PauseUnlessStopped(100)) break;
                 continue;
@@ -85,21 +88,21 @@ void XVorPipeServer::Run() {
             launch = false;
             if (!RestartAgent()) {
                 if (!running) break;
-                if (events != nullptr) events->OnAgentUnavailable();
+                events.OnAgentUnavailable();
                 if (PauseUnlessStopped(delay.After(0))) break;
                 launch = true;
                 continue;
             }
         }
-        if (!HasClient()) {
+        if (!endpoint.HasClient()) {
             HANDLE process;
             {
                 std::lock_guard<std::mutex> guard(agentLock);
                 process = agentProcess.Get();
             }
             // The handle stays open while we wait: only this thread replaces it.
-            const AcceptOutcome outcome = AcceptClient(kAcceptTimeoutMs, stopEvent.Get(), process);
-            if (outcome != AcceptOutcome::Accepted) {
+            const auto outcome = endpoint.AcceptClient(kAcceptTimeoutMs, stopEvent.Get(), process);
+            if (outcome != XVorPipeServerAgent::AcceptOutcome::Accepted) {
                 // The start failed: the agent ended, never connected, or the listener broke.
                 if (!running || PauseUnlessStopped(delay.After(0))) break;
                 launch = true;
@@ -107,11 +110,11 @@ void XVorPipeServer::Run() {
             }
             linkStart = GetTickCount();
         }
-        if (ReceiveFrame()) continue;
-        CloseClient();
-        if (events != nullptr) events->OnAgentLost();
+        if (endpoint.ReceiveFrame()) continue;
+        endpoint.CloseClient();
+        events.OnAgentLost();
         if (PauseUnlessStopped(delay.After(GetTickCount() - linkStart))) break;
         launch = true;
     }
-    CloseSockets();
+    endpoint.CloseSockets();
 }

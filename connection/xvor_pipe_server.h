@@ -8,24 +8,30 @@
 #include "foundation/thread.h"
 #include "foundation/unique_handle.h"
 
-// The agent link's receive thread, "XVor pipe recv": keeps a listener, (re)starts the
-// agent with a fresh token, accepts it, reads its reports and restarts it whenever the
-// link fails or the agent does not connect in time. Restarts wait longer each time while
-// the agent keeps failing (RestartDelay). A stop ends every wait at once.
-class XVorPipeServer : public Thread, public XVorPipeServerAgent {
+class IAgentLinkEvents;
+class PathStore;
+
+// The agent link's thread, "XVor pipe recv": keeps the endpoint listening, (re)starts the
+// agent with a fresh token, has the endpoint accept it and read its reports, and restarts
+// the agent whenever the link fails or the agent does not connect in time. Restarts wait
+// longer each time while the agent keeps failing (RestartDelay). A stop ends every wait
+// at once. It owns the agent process; the endpoint, which does the I/O, is its owner's
+// (the state machine sends through it) and this thread drives its listening and reading.
+// What becomes of the agent (lost, not startable) goes to the events interface.
+class XVorPipeServer : public Thread {
 public:
     // How long a started agent has to connect.
     static constexpr DWORD kAcceptTimeoutMs = 10000;
 
-    explicit XVorPipeServer(const PathStore& paths);
+    // All three must outlive the thread.
+    XVorPipeServer(XVorPipeServerAgent& endpoint, const PathStore& paths, IAgentLinkEvents& events);
     ~XVorPipeServer() override;
 
     // Starts the thread unless it was ever started.
     void Start();
-    // Ends the loop, closes the sockets, terminates the agent and joins.
+    // Ends the loop, closes the endpoint's sockets, joins, and terminates the agent.
     void Stop();
     bool WasStarted() const { return started.load(); }
-    bool IsRunning() const { return running.load(); }
 
     // Ends our agent and starts it again; false when it could not be started.
     bool RestartAgent();
@@ -46,6 +52,9 @@ private:
     // True when the stop came during the pause.
     bool PauseUnlessStopped(DWORD milliseconds);
 
+    XVorPipeServerAgent& endpoint;
+    const PathStore& paths;
+    IAgentLinkEvents& events;
     std::atomic<bool> running{false};
     std::atomic<bool> started{false};
     UniqueKernelHandle stopEvent;

@@ -3,8 +3,6 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "connection/agent_link_events.h"
 #include "connection/link_candidates.h"
@@ -32,8 +30,9 @@ bool WriteAgentLocalPort(const std::string& confPath, int32_t port) {
     return WritePrivateProfileStringA("General", "localport", std::to_string(port).c_str(), confPath.c_str()) != FALSE;
 }
 
-XVorPipeServerAgent::XVorPipeServerAgent(const PathStore& store)
+XVorPipeServerAgent::XVorPipeServerAgent(const PathStore& store, IAgentLinkEvents& sink)
     : paths(store),
+      events(sink),
       acceptEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       closedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -42,13 +41,6 @@ XVorPipeServerAgent::~XVorPipeServerAgent() = default;
 std::string XVorPipeServerAgent::LogFolder() const { return paths.GetBaseDir(); }
 
 void XVorPipeServerAgent::WriteLocalPort(int32_t value) { WriteAgentLocalPort(paths.GetAgentConfPath(), value); }
-
-bool XVorPipeServerAgent::GetFlag(char* buffer, size_t size) {
-    static const char kFlag[] = "xvorpipepack";
-    if (buffer == nullptr || size <= 31) return false;
-    memcpy(buffer, kFlag, sizeof kFlag);
-    return true;
-}
 
 void XVorPipeServerAgent::Close(SharedSocket& socket) {
     if (!socket) return;
@@ -165,7 +157,7 @@ XVorPipeServerAgent::AcceptOutcome XVorPipeServerAgent::AcceptClient(DWORD timeo
                 client = std::make_shared<LinkSocket>(std::move(admitted));
                 reader = std::move(stream);
             }
-            if (events != nullptr) events->OnAgentConnected();
+            events.OnAgentConnected();
             return AcceptOutcome::Accepted;
         }
         DWORD remaining = INFINITE;
@@ -223,7 +215,7 @@ bool XVorPipeServerAgent::ReceiveFrame() {
     std::string payload;
     for (;;) {
         switch (reader.Next(payload)) {
-        case link::FrameReader::Event::Frame: OnData(payload.data(), payload.size()); return true;
+        case link::FrameReader::Event::Frame: OnData(payload); return true;
         case link::FrameReader::Event::Broken: CloseSockets(); return false;
         case link::FrameReader::Event::None: break;
         }
@@ -247,13 +239,11 @@ void XVorPipeServerAgent::CloseClient() {
     Close(client);
 }
 
-bool XVorPipeServerAgent::OnData(const char* data, size_t length) {
-    if (data == nullptr) return false;
-    for (link::Report& report : link::ReadReports(std::string(data, length))) {
-        if (events == nullptr) continue;
+void XVorPipeServerAgent::OnData(const std::string& payload) {
+    for (link::Report& report : link::ReadReports(payload)) {
         switch (report.kind) {
-        case link::Report::Kind::Status: events->OnAgentStatus(report.status); break;
-        case link::Report::Kind::Traffic: events->OnAgentTraffic(report.sent, report.received); break;
+        case link::Report::Kind::Status: events.OnAgentStatus(report.status); break;
+        case link::Report::Kind::Traffic: events.OnAgentTraffic(report.sent, report.received); break;
         case link::Report::Kind::UrlRecords:
             for (link::UrlRecord& visited : report.records) {
                 auto record = std::make_unique<XUrlRecord>();
@@ -262,17 +252,16 @@ bool XVorPipeServerAgent::OnData(const char* data, size_t length) {
                 record->url = std::move(visited.url);
                 record->protocol = std::move(visited.protocol);
                 record->userAgent = std::move(visited.agent);
-                events->OnAgentUrlRecord(std::move(record));
+                events.OnAgentUrlRecord(std::move(record));
             }
             break;
         }
     }
-    return true;
 }
 
-bool XVorPipeServerAgent::Send(const char* bytes, int32_t length) {
-    if (bytes == nullptr || length < 1 || length > kMaxSendPayload) return false;
-    const std::string frame = link::EncodeFrame(std::string(bytes, static_cast<size_t>(length)));
+bool XVorPipeServerAgent::Send(const std::string& payload) {
+    if (payload.empty() || payload.size() > static_cast<size_t>(kMaxSendPayload)) return false;
+    const std::string frame = link::EncodeFrame(payload);
     std::lock_guard<std::mutex> sending(sendLock);
     // Held for the whole send: a close meanwhile cannot hand its handle to another socket.
     const SharedSocket target = Client();
@@ -288,8 +277,6 @@ std::string XVorPipeServerAgent::BuildServerLine(const SServer& source, bool rul
                                   server.GetStarosPassword(), server.GetLocalPort(), ruleMode};
     return EncodeServerLine(ComposeServerLine(fields));
 }
-
-std::string XVorPipeServerAgent::EncodeServerLine(const std::string& line) { return ::EncodeServerLine(line); }
 
 bool XVorPipeServerAgent::SendServerConfig(const SServer& chosen, bool ruleMode) {
     const std::string line = BuildServerLine(chosen, ruleMode);

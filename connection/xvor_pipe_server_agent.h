@@ -19,8 +19,13 @@ class PathStore;
 // Our end of the agent link: a listener on 127.0.0.1 from port 49152 up, the agent's one
 // connection, length-prefixed JSON frames both ways (link/). A connection counts as the
 // agent only once its first frame carries the token the agent was started with; anything
-// else is closed unanswered. What the agent reports goes to the events interface.
-// Reading happens on the link thread only; sends come from any thread and are serialised.
+// else is closed unanswered. It does the I/O and reports to the events interface: the
+// agent's admission and what the agent says. It keeps no state of the connection (what
+// is in force belongs to the state machine) and starts no process (the link thread does).
+//
+// Threads: the link thread (XVorPipeServer) alone listens, accepts and reads, and the
+// reports reach `events` on it. Sends come from any thread and are serialised; a close
+// from any thread wakes the link thread from its accept or receive.
 class XVorPipeServerAgent {
 public:
     static constexpr int32_t kFirstPort = 49152;
@@ -37,62 +42,54 @@ public:
         Failed,     // no listener, an accept error, or closed or stopped meanwhile
     };
 
-    // `paths` gives the data folder (daily log) and the agent configuration file; it
-    // must outlive the endpoint.
-    explicit XVorPipeServerAgent(const PathStore& paths);
-    virtual ~XVorPipeServerAgent();
+    // `paths` gives the data folder (daily log) and the agent configuration file; it and
+    // `events` must outlive the endpoint.
+    XVorPipeServerAgent(const PathStore& paths, IAgentLinkEvents& events);
+    ~XVorPipeServerAgent();
     XVorPipeServerAgent(const XVorPipeServerAgent&) = delete;
     XVorPipeServerAgent& operator=(const XVorPipeServerAgent&) = delete;
 
-    // Set before the link thread starts; not owned.
-    void SetEvents(IAgentLinkEvents* sink) { events = sink; }
-
-    bool GetFlag(char* buffer, size_t size);
-    // One received payload: its reports go to the events interface.
-    bool OnData(const char* data, size_t length);
-
-    // Binds the first free port from kFirstPort up and listens. `stop` (an event, may be
-    // null) ends the search at once when it is signalled, and so does CloseSockets from
-    // another thread: false, no listener.
+    // --- the link thread's --------------------------------------------------------------
+    // Binds the first free port from kFirstPort up, writes it to the agent configuration
+    // and listens. `stop` (an event, may be null) ends the search at once when it is
+    // signalled, and so does CloseSockets from another thread: false, no listener.
     bool CreateListener(HANDLE stop = nullptr);
-    // The next connection that proves to be the agent, waiting at most `timeoutMs`; it is
-    // then reported as OnAgentConnected. Connections are read together while they send
-    // their hello, so strangers that connect first do not hold the agent up. `stop` (an
-    // event) and `agentProcess` end the wait early when they are signalled; either may
-    // be null.
-    AcceptOutcome AcceptClient(DWORD timeoutMs, HANDLE stop, HANDLE agentProcess);
-    // Waits for ever: true when the agent connected.
-    bool AcceptClient() { return AcceptClient(INFINITE, nullptr, nullptr) == AcceptOutcome::Accepted; }
     // The token the next connection must present; an empty token admits nobody.
     void ExpectToken(const std::string& token);
-    // One frame to OnData. False when the link ended: a broken length closes both
-    // sockets, a closed connection leaves them to the caller.
+    // The next connection that proves to be the agent, waiting at most `timeoutMs`
+    // (INFINITE: for ever); it is then reported as OnAgentConnected. Connections are read
+    // together while they send their hello, so strangers that connect first do not hold
+    // the agent up. `stop` (an event) and `agentProcess` end the wait early when they are
+    // signalled; either may be null.
+    AcceptOutcome AcceptClient(DWORD timeoutMs, HANDLE stop, HANDLE agentProcess);
+    // One frame, its reports to the events. False when the link ended: a broken length
+    // closes both sockets, a closed connection leaves them to the caller.
     bool ReceiveFrame();
+
+    // --- any thread -----------------------------------------------------------------------
+    // Both sockets; the port search starts again from kFirstPort.
     void CloseSockets();
-    // Closes the agent's connection only (the listener stays).
+    // The agent's connection only (the listener stays).
     void CloseClient();
+    bool HasListener();
+    bool HasClient();
+    // The port being bound or last bound.
+    int32_t GetPort() const { return port.load(); }
 
-    bool Send(const char* bytes, int32_t length);
-    bool Send(const std::string& payload) { return Send(payload.data(), static_cast<int32_t>(payload.size())); }
-
+    // One frame with the payload, in one send; false when no agent is connected, the
+    // payload is empty or longer than kMaxSendPayload, or the socket took less.
+    bool Send(const std::string& payload);
+    // The server line, enciphered; empty when the server has none (an empty ports, secret
+    // or password).
     static std::string BuildServerLine(const SServer& server, bool ruleMode);
-    static std::string EncodeServerLine(const std::string& line);
-    // The server pack; false when the server has no line (an empty ports, secret or
-    // password) or it could not be sent. Remembering what is in force is the caller's.
+    // The server pack; false when the server has no line or it could not be sent.
     bool SendServerConfig(const SServer& server, bool ruleMode);
     bool SendStop();
     bool SendPacMode(bool ruleMode);
 
-    bool HasListener();
-    bool HasClient();
-    int32_t GetPort() const { return port.load(); }
-
-protected:
-    const PathStore& paths;
-    std::atomic<int32_t> port{kFirstPort};
-    IAgentLinkEvents* events = nullptr;
-
 private:
+    // One received payload: its reports go to the events.
+    void OnData(const std::string& payload);
     // Writes the port to "localport" in [General] of the agent configuration.
     void WriteLocalPort(int32_t value);
     std::string LogFolder() const;
@@ -107,6 +104,9 @@ private:
     SharedSocket Listener();
     SharedSocket Client();
 
+    const PathStore& paths;
+    IAgentLinkEvents& events;
+    std::atomic<int32_t> port{kFirstPort};
     WinsockSession winsock;
     UniqueKernelHandle acceptEvent;  // signalled when a connection waits on the listener
     UniqueKernelHandle closedEvent;  // set by CloseSockets, so that a waiting accept or search ends

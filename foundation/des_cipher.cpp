@@ -1,45 +1,48 @@
 #include "foundation/des_cipher.h"
 
+#include <mbedtls/des.h>
+
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
-#include "foundation/des_block.h"
 #include "foundation/hex.h"
 #include "foundation/pkcs5.h"
 #include "foundation/text_cipher_key.h"
+
+// The block cipher is mbedTLS's DES, the library the agent's ciphers come from.
+#if !defined(MBEDTLS_DES_C)
+#error "mbedTLS is built without DES (MBEDTLS_DES_C), which scripts/bootstrap turns on"
+#endif
 
 namespace {
 
 constexpr size_t kBlockSize = 8;
 
-// `length` is a multiple of 8.
-std::vector<unsigned char> CbcEncipher(const unsigned char* data, size_t length) {
-    const des_detail::DesRoundKeys& keys = TextCipherRoundKeys();
+// DES-CBC of whole blocks under the text-cipher key and IV. A context per call (its key
+// schedule is a few microseconds): nothing is shared between the threads that cipher at
+// the same time. Parity bits of the key are ignored, as DES does.
+std::vector<unsigned char> Cbc(int mode, const unsigned char* data, size_t length) {
     std::vector<unsigned char> out(length);
-    uint8_t chain[kBlockSize];
+    unsigned char chain[kBlockSize];
     std::memcpy(chain, TextCipherIv(), kBlockSize);
-    for (size_t offset = 0; offset < length; offset += kBlockSize) {
-        uint8_t block[kBlockSize];
-        for (size_t i = 0; i < kBlockSize; ++i) block[i] = data[offset + i] ^ chain[i];
-        des_detail::DesCryptBlock(block, chain, keys, true);
-        std::memcpy(out.data() + offset, chain, kBlockSize);
-    }
+    mbedtls_des_context context;
+    mbedtls_des_init(&context);
+    if (mode == MBEDTLS_DES_ENCRYPT) mbedtls_des_setkey_enc(&context, TextCipherKey());
+    else mbedtls_des_setkey_dec(&context, TextCipherKey());
+    // Fails only for a length that is not whole blocks, which no caller passes.
+    mbedtls_des_crypt_cbc(&context, mode, length, chain, data, out.data());
+    mbedtls_des_free(&context);
     return out;
 }
 
 // `length` is a multiple of 8.
+std::vector<unsigned char> CbcEncipher(const unsigned char* data, size_t length) {
+    return Cbc(MBEDTLS_DES_ENCRYPT, data, length);
+}
+
+// `length` is a multiple of 8.
 std::vector<unsigned char> CbcDecipher(const unsigned char* data, size_t length) {
-    const des_detail::DesRoundKeys& keys = TextCipherRoundKeys();
-    std::vector<unsigned char> out(length);
-    const uint8_t* chain = TextCipherIv();
-    for (size_t offset = 0; offset < length; offset += kBlockSize) {
-        uint8_t block[kBlockSize];
-        des_detail::DesCryptBlock(data + offset, block, keys, false);
-        for (size_t i = 0; i < kBlockSize; ++i) out[offset + i] = block[i] ^ chain[i];
-        chain = data + offset;
-    }
-    return out;
+    return Cbc(MBEDTLS_DES_DECRYPT, data, length);
 }
 
 }  // namespace

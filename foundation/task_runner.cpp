@@ -13,7 +13,7 @@ BaseTaskRunner::~BaseTaskRunner() {
 
 void BaseTaskRunner::PostTask(XTask* task) {
     {
-        std::lock_guard<Lock> guard(queueLock);
+        std::lock_guard<std::mutex> guard(queueLock);
         queue.push_back(task);
     }
     SetEvent(wake.Get());
@@ -35,7 +35,7 @@ void BaseTaskRunner::WaitForWork(DWORD milliseconds) {
 }
 
 XTask* BaseTaskRunner::PopTask() {
-    std::lock_guard<Lock> guard(queueLock);
+    std::lock_guard<std::mutex> guard(queueLock);
     if (queue.empty()) return nullptr;
     XTask* task = queue.front();
     queue.pop_front();

@@ -2,9 +2,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 
-#include "foundation/lock.h"
 #include "foundation/thread.h"
 #include "foundation/xtask.h"
 
@@ -41,7 +41,7 @@ protected:
     void WaitForWork(DWORD milliseconds);
 
     std::deque<XTask*> queue;
-    Lock queueLock{2000};
+    std::mutex queueLock;
 
 private:
     // Auto-reset: a post made while the worker was busy leaves it set, so no wake is lost.

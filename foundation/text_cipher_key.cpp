@@ -13,12 +13,10 @@ constexpr size_t kBlockSize = 8;
 struct TextCipherSettings {
     uint8_t key[kBlockSize];
     uint8_t iv[kBlockSize];
-    des_detail::DesRoundKeys roundKeys;
 
     TextCipherSettings() {
         Read("textCipherKey", key);
         Read("textCipherIv", iv);
-        des_detail::DesKeySchedule(key, roundKeys);
     }
 
     static void Read(const char* name, uint8_t out[kBlockSize]) {
@@ -37,4 +35,3 @@ const TextCipherSettings& Settings() {
 
 const uint8_t* TextCipherKey() { return Settings().key; }
 const uint8_t* TextCipherIv() { return Settings().iv; }
-const des_detail::DesRoundKeys& TextCipherRoundKeys() { return Settings().roundKeys; }

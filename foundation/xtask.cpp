@@ -19,12 +19,12 @@ bool XTask::Execute() {
 }
 
 void XTask::ResetCompletionEvent() {
-    std::lock_guard<mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock);
     ::ResetEvent(event);
 }
 
 void XTask::SignalCompletionEvent() {
-    std::lock_guard<mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock);
     ::SetEvent(event);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include "foundation/mutex.h"
+#include <mutex>
 
 // One piece of background work, run once by a worker (TaskRunner), which then deletes it.
 // Whoever waits for the outcome resets `event` before posting and waits on it; the task
@@ -39,7 +39,7 @@ public:
 
     bool done = false;
     HANDLE event = nullptr;
-    mutex lock;
+    std::mutex lock;
 
 private:
     bool reachedAfterRun_ = false;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Guard = std::lock_guard<Lock>;
+using Guard = std::lock_guard<std::mutex>;
 
 UrlConfig& TheUrlConfig()
 {
@@ -100,7 +100,7 @@ bool DataManager::Init()
 
 bool DataManager::SetUrlConfig(const UrlConfig& source)
 {
-    std::lock_guard<mutex> guard(urlConfigLock);
+    Guard guard(urlConfigLock);
     UrlConfig& config = TheUrlConfig();
     if (config.IsUpdated())
         return false;
@@ -112,20 +112,20 @@ bool DataManager::SetUrlConfig(const UrlConfig& source)
 
 bool DataManager::LoadUrlConfigFromCache()
 {
-    std::lock_guard<mutex> guard(urlConfigLock);
+    Guard guard(urlConfigLock);
     return TheUrlConfig().LoadFromCache();
 }
 
 bool DataManager::SaveUrlConfigToCache()
 {
-    std::lock_guard<mutex> guard(urlConfigLock);
+    Guard guard(urlConfigLock);
     return TheUrlConfig().SaveToCache();
 }
 
 bool DataManager::IsReady()
 {
     {
-        std::lock_guard<mutex> guard(urlConfigLock);
+        Guard guard(urlConfigLock);
         const UrlConfig& config = TheUrlConfig();
         if (!config.IsValid() || config.GetLoginUrl().empty())
             return false;

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/lock.h"
 #include "foundation/message_sender.h"
-#include "foundation/mutex.h"
 #include "model/data_store.h"
 
 class CacheDB;
@@ -95,16 +93,16 @@ private:
                       const std::function<bool(SServer&)>& change);
 
     // Declared first so that they outlive the records, and the database the records.
-    mutex urlConfigLock;
-    Lock noticeLock;
-    Lock errorInfoLock;
-    Lock userLock;
-    Lock serverListLock;
-    Lock serviceListLock;
-    Lock buyRecordsLock;
-    Lock namesLock;
-    Lock deviceCodeLock;
-    Lock selectGroupIdLock;
+    std::mutex urlConfigLock;
+    std::mutex noticeLock;
+    std::mutex errorInfoLock;
+    std::mutex userLock;
+    std::mutex serverListLock;
+    std::mutex serviceListLock;
+    std::mutex buyRecordsLock;
+    std::mutex namesLock;
+    std::mutex deviceCodeLock;
+    std::mutex selectGroupIdLock;
     std::unique_ptr<CacheDB> cacheDb;
     std::unique_ptr<User> user;
     std::unique_ptr<ServerList> serverList;

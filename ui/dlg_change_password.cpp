@@ -9,6 +9,7 @@
 #include "ui/control_layout.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
+#include "ui/network_alive.h"
 #include "ui/window_data_access.h"
 
 namespace {
@@ -107,17 +108,7 @@ void CDlgChangePWD::HideDialog() {
     CKvDialogEx::HideDialog();
 }
 
-bool CDlgChangePWD::IsNetworkAlive() {
-    // SensApi, looked up at run time; without it the network counts as alive.
-    HMODULE sens = LoadLibraryW(L"sensapi.dll");
-    if (!sens) return true;
-    using IsNetworkAliveFn = BOOL(WINAPI*)(DWORD*);
-    auto isAlive = reinterpret_cast<IsNetworkAliveFn>(reinterpret_cast<void*>(GetProcAddress(sens, "IsNetworkAlive")));
-    DWORD flags = 0;
-    bool alive = !isAlive || isAlive(&flags);
-    FreeLibrary(sens);
-    return alive;
-}
+bool CDlgChangePWD::IsNetworkAlive() { return ::IsNetworkAlive(); }
 
 void CDlgChangePWD::OnClickedOk() {
     if (!IsNetworkAlive()) {

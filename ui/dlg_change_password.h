@@ -25,7 +25,7 @@ public:
     void OnChangeResult(bool ok);
     // Text in the ANSI code page; empty hides the icon.
     void SetStatus(const std::string& text, bool ok);
-    // The system's network-alive test.
+    // The system's network-alive test; the window tests put their own answer here.
     virtual bool IsNetworkAlive();
 
     kit::Bitmap errorIcon;

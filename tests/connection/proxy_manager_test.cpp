@@ -94,17 +94,17 @@ protected:
     }
     // The test socket as the agent (again, after a loss: a new connection of the peer).
     void AttachPeer() {
-        XVorPipeServer& pipe = proxy->GetPipeServer();
+        XVorPipeServerAgent& pipe = proxy->GetEndpoint();
         ASSERT_TRUE(pipe.CreateListener());
         pipe.ExpectToken("0123456789abcdef0123456789abcdef");
         peer.Close();
-        std::thread accepting([&] { pipe.AcceptClient(); });
+        std::thread accepting([&] { pipe.AcceptClient(INFINITE, nullptr, nullptr); });
         ASSERT_TRUE(peer.ConnectAsAgent(pipe.GetPort(), "0123456789abcdef0123456789abcdef"));
         accepting.join();
     }
     // The agent as the link thread sees it going away.
     void LosePeer() {
-        proxy->GetPipeServer().CloseClient();
+        proxy->GetEndpoint().CloseClient();
         proxy->OnAgentLost();
     }
     bool OursOn() const { return IsOurProxy(ReadProxySettings(), "127.0.0.1:" + std::to_string(kLocalPort)); }
@@ -478,7 +478,7 @@ TEST_F(ProxyStateTest, AStaleAgentIsEndedBeforeItsProgramIsWritten) {
     const std::string program(bytes, SizeofResource(nullptr, resource));
     EXPECT_TRUE(TestFolder::Read(agentPath) == program) << "the stale agent's program was left in place";
     // The stand-in cannot connect: only the real agent, started from the new file, does.
-    EXPECT_TRUE(WaitUntil([&] { return proxy->GetPipeServer().HasClient(); }));
+    EXPECT_TRUE(WaitUntil([&] { return proxy->GetEndpoint().HasClient(); }));
     EXPECT_EQ(CountTestAgents(), 1);
 }
 
@@ -489,7 +489,7 @@ TEST_F(ProxyStateTest, RealAgentAndCheckReachConnected) {
     TerminateTestAgents();
     ASSERT_TRUE(proxy->ExtractAgentFiles());
     ASSERT_TRUE(proxy->ExtractAgentFiles());  // rewrites, starts no second thread
-    ASSERT_TRUE(WaitUntil([&] { return proxy->GetPipeServer().HasClient(); }));
+    ASSERT_TRUE(WaitUntil([&] { return proxy->GetEndpoint().HasClient(); }));
     EXPECT_EQ(CountTestAgents(), 1);
     proxy->Connect(FixtureServer("1"));
     ASSERT_TRUE(window.WaitFor(WM_PROXY_STATE_CHANGED));

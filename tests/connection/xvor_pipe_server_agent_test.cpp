@@ -73,18 +73,19 @@ protected:
         paths.baseDir = folder.path;
         paths.agentConfPath = folder.File("vpnagent.conf");
         TestFolder::Write(paths.agentConfPath, "[General]\r\nlocalport = 1\r\nskip-proxy = *.local\r\n");
-        endpoint.SetEvents(&events);
     }
     ~LinkTest() override { endpoint.CloseSockets(); }
     // Listener plus a connected peer that proved itself, accepted.
     void Connect(LinkPeer& peer) {
         ASSERT_TRUE(endpoint.CreateListener());
         endpoint.ExpectToken(kToken);
-        std::thread accepting([&] { EXPECT_TRUE(endpoint.AcceptClient()); });
+        std::thread accepting([&] { EXPECT_EQ(AcceptForEver(), Outcome::Accepted); });
         ASSERT_TRUE(peer.ConnectAsAgent(endpoint.GetPort(), kToken));
         accepting.join();
         ASSERT_TRUE(endpoint.HasClient());
     }
+    using Outcome = XVorPipeServerAgent::AcceptOutcome;
+    Outcome AcceptForEver() { return endpoint.AcceptClient(INFINITE, nullptr, nullptr); }
     std::string ConfValue(const char* key) {
         char value[256] = {};
         GetPrivateProfileStringA("General", key, "", value, sizeof value, paths.agentConfPath.c_str());
@@ -95,7 +96,7 @@ protected:
     TestFolder folder;
     PathStore paths;
     RecordingEvents events;
-    XVorPipeServerAgent endpoint{paths};
+    XVorPipeServerAgent endpoint{paths, events};
 };
 
 TEST(LinkServerLine, CarriesSixFieldsEnciphered) {
@@ -461,7 +462,7 @@ TEST_F(LinkTest, SendsRacingACloseNeverReachAnotherSocket) {
 TEST_F(LinkTest, ClosingWakesABlockedAccept) {
     ASSERT_TRUE(endpoint.CreateListener());
     bool accepted = true;
-    std::thread waiting([&] { accepted = endpoint.AcceptClient(); });
+    std::thread waiting([&] { accepted = AcceptForEver() == Outcome::Accepted; });
     Sleep(200);
     endpoint.CloseSockets();
     waiting.join();

@@ -31,11 +31,10 @@ namespace {
 // server in force over again; and counts the link's losses and failed starts.
 class RecordingEvents : public IAgentLinkEvents {
 public:
-    explicit RecordingEvents(XVorPipeServer& link) : link(link) {}
     void OnAgentConnected() override {
         ++connections;
         std::lock_guard<std::mutex> guard(lock);
-        if (inForce) link.SendServerConfig(*inForce, ruleMode);
+        if (inForce && link != nullptr) link->SendServerConfig(*inForce, ruleMode);
     }
     void OnAgentLost() override { ++losses; }
     void OnAgentUnavailable() override { ++unavailable; }
@@ -63,7 +62,8 @@ public:
         return static_cast<size_t>(std::count(statuses.begin(), statuses.end(), status));
     }
 
-    XVorPipeServer& link;
+    // Where the server goes again; set once the endpoint is made.
+    XVorPipeServerAgent* link = nullptr;
     std::optional<SServer> inForce;
     bool ruleMode = true;
     std::atomic<int> connections{0};
@@ -82,11 +82,11 @@ protected:
         paths.baseDir = folder.path;
         paths.agentLaunchPath = folder.File("vpnagent.exe");
         paths.agentConfPath = folder.File("vpnagent.conf");
+        events.link = &endpoint;
     }
     void SetUp() override {
         TerminateTestAgents();
         ASSERT_TRUE(WriteAgentFiles(paths));
-        server.SetEvents(&events);
     }
     void TearDown() override {
         server.Stop();
@@ -96,8 +96,9 @@ protected:
 
     TestFolder folder;
     PathStore paths;
-    XVorPipeServer server{paths};
-    RecordingEvents events{server};
+    RecordingEvents events;
+    XVorPipeServerAgent endpoint{paths, events};
+    XVorPipeServer server{endpoint, paths, events};
 };
 
 TEST(AgentFiles, ResourcesAreWrittenWholeAndRewritten) {
@@ -125,12 +126,12 @@ TEST(AgentFiles, ResourcesAreWrittenWholeAndRewritten) {
 
 TEST_F(AgentLinkTest, AgentConnectsServesTheServerAndReportsTraffic) {
     server.Start();
-    ASSERT_TRUE(WaitUntil([&] { return server.HasClient(); })) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return endpoint.HasClient(); })) << Log();
     char port[16] = {};
     GetPrivateProfileStringA("General", "localport", "", port, sizeof port, paths.agentConfPath.c_str());
-    EXPECT_EQ(std::string(port), std::to_string(server.GetPort()));
+    EXPECT_EQ(std::string(port), std::to_string(endpoint.GetPort()));
 
-    ASSERT_TRUE(server.SendServerConfig(FixtureServer(), false));
+    ASSERT_TRUE(endpoint.SendServerConfig(FixtureServer(), false));
     ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; }));
 
     // Global mode: the page on loopback goes through the ss-server.
@@ -143,7 +144,7 @@ TEST_F(AgentLinkTest, AgentConnectsServesTheServerAndReportsTraffic) {
     }));
 
     // The stop pack: the agent reports "stopping".
-    ASSERT_TRUE(server.SendStop());
+    ASSERT_TRUE(endpoint.SendStop());
     ASSERT_TRUE(WaitUntil([&] { return events.Count("stopping") == 1; }));
 }
 
@@ -151,23 +152,23 @@ TEST_F(AgentLinkTest, AgentConnectsServesTheServerAndReportsTraffic) {
 // agent is still admitted and served.
 TEST_F(AgentLinkTest, AStrangerBeforeTheAgentGetsNothing) {
     server.Start();
-    ASSERT_TRUE(WaitUntil([&] { return server.HasListener(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return endpoint.HasListener(); }, 15000));
     LinkPeer stranger;
-    ASSERT_TRUE(stranger.Connect(server.GetPort()));
+    ASSERT_TRUE(stranger.Connect(endpoint.GetPort()));
     ASSERT_TRUE(stranger.SendHello("not the token"));
     EXPECT_EQ(stranger.ReadBytes(1), "");
-    ASSERT_TRUE(WaitUntil([&] { return server.HasClient(); })) << Log();
-    ASSERT_TRUE(server.SendServerConfig(FixtureServer(), true));
+    ASSERT_TRUE(WaitUntil([&] { return endpoint.HasClient(); })) << Log();
+    ASSERT_TRUE(endpoint.SendServerConfig(FixtureServer(), true));
     ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; })) << Log();
     EXPECT_NE(Log().find("refused a connection from port:"), std::string::npos) << Log();
 }
 
 TEST_F(AgentLinkTest, AnAgentThatDiesIsReportedLostAndStartedAgain) {
     server.Start();
-    ASSERT_TRUE(WaitUntil([&] { return server.HasClient(); }));
+    ASSERT_TRUE(WaitUntil([&] { return endpoint.HasClient(); }));
     const SServer fixture = FixtureServer("1");
     events.Serve(&fixture, false);
-    ASSERT_TRUE(server.SendServerConfig(fixture, false));
+    ASSERT_TRUE(endpoint.SendServerConfig(fixture, false));
     ASSERT_TRUE(WaitUntil([&] { return events.Count("running") == 1; }));
 
     // The agent dies: the loss is reported, the thread starts it again and the server in
@@ -180,7 +181,7 @@ TEST_F(AgentLinkTest, AnAgentThatDiesIsReportedLostAndStartedAgain) {
 
     // Nothing in force: the next agent gets nothing.
     events.Serve(nullptr, true);
-    ASSERT_TRUE(server.SendStop());
+    ASSERT_TRUE(endpoint.SendStop());
     ASSERT_TRUE(WaitUntil([&] { return events.Count("stopping") == 1; }));
     TerminateTestAgents();
     ASSERT_TRUE(WaitUntil([&] { return events.connections.load() == 3; }, 30000));
@@ -212,8 +213,8 @@ TEST_F(AgentLinkTest, StopEndsAWaitingThreadAndTheAgent) {
     const DWORD start = GetTickCount();
     server.Stop();
     EXPECT_LT(GetTickCount() - start, 3000u);
-    EXPECT_FALSE(server.HasListener());
-    EXPECT_EQ(server.GetPort(), XVorPipeServerAgent::kFirstPort);
+    EXPECT_FALSE(endpoint.HasListener());
+    EXPECT_EQ(endpoint.GetPort(), XVorPipeServerAgent::kFirstPort);
     EXPECT_EQ(Occurrences(Log(), "accept errorcode:"), 1u) << Log();
     EXPECT_EQ(CountTestAgents(), 0);
 }
@@ -232,9 +233,9 @@ TEST_F(AgentLinkTest, AnAgentThatCannotBeStartedIsReportedAndTriedOnASchedule) {
     ASSERT_TRUE(WriteAgentFiles(paths));
     const auto makeToken = XVorPipeServer::makeToken;
     XVorPipeServer::makeToken = [] { return std::string(); };
-    XVorPipeServer tokenless(paths);
-    RecordingEvents told(tokenless);
-    tokenless.SetEvents(&told);
+    RecordingEvents told;
+    XVorPipeServerAgent tokenlessEndpoint(paths, told);
+    XVorPipeServer tokenless(tokenlessEndpoint, paths, told);
     tokenless.Start();
     ASSERT_TRUE(WaitUntil([&] { return told.unavailable.load() >= 1; }, 5000));
     Sleep(1500);
@@ -255,7 +256,7 @@ TEST_F(AgentLinkTest, StopEndsThePortSearch) {
     const DWORD start = GetTickCount();
     server.Stop();
     std::printf("[ figure ] stop during the port search took %lu ms\n", GetTickCount() - start);
-    EXPECT_FALSE(server.HasListener());
+    EXPECT_FALSE(endpoint.HasListener());
     const std::string log = Log();
     EXPECT_LT(Occurrences(log, "bind failed"), static_cast<size_t>(kTaken)) << log;
     EXPECT_EQ(Occurrences(log, "bind ok"), 0u) << log;
@@ -276,7 +277,9 @@ TEST(AgentProcesses, OnlyOurAgentProgramIsTerminated) {
     ASSERT_TRUE(WaitUntil([&] { return Running(programs[0]) && Running(programs[1]) && Running(programs[2]); }));
     PathStore paths;
     paths.agentLaunchPath = ours.File("vpnagent.exe");
-    XVorPipeServer idle(paths);
+    RecordingEvents events;
+    XVorPipeServerAgent endpoint(paths, events);
+    XVorPipeServer idle(endpoint, paths, events);
     idle.Stop();  // never started: terminates and returns
     EXPECT_TRUE(WaitUntil([&] { return !Running(programs[0]); }));
     EXPECT_TRUE(Running(programs[1]));
