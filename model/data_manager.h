@@ -40,7 +40,6 @@ public:
     bool SetServiceList(const std::vector<Service>& services) override;
     bool SetBuyRecords(const std::vector<BuyRecord>& records) override;
     bool SetNotice(const Notice& source) override;
-    bool SetErrorInfo(ErrorInfo& source) override;
 
     User GetUser() override;
     ServerList GetServerList() override;
@@ -48,7 +47,6 @@ public:
     BuyRecordList GetBuyRecordList() override;
     Notice GetNotice() override;
     DeviceCode GetDeviceCode() override;
-    ErrorInfo GetErrorInfo() override;
     SelectGroupId GetSelectGroupId() override;
     const PathStore& GetPathStore() override;
     bool IsReady() override;
@@ -79,7 +77,6 @@ public:
 
     void ClearBuyRecords() override;
     void SetNoticeDismissed(bool dismissed) override;
-    std::string TakeErrorMessage() override;
 
     // The database the URL configuration is bound to; null before Init.
     CacheDB* GetCacheDb() const { return cacheDb.get(); }
@@ -97,7 +94,6 @@ private:
     // Declared first so that they outlive the records, and the database the records.
     mutex urlConfigLock;
     Lock noticeLock;
-    Lock errorInfoLock;
     Lock userLock;
     Lock serverListLock;
     Lock serviceListLock;
@@ -112,7 +108,6 @@ private:
     std::unique_ptr<BuyRecordList> buyRecordList;
     std::unique_ptr<Notice> notice;
     std::unique_ptr<DeviceCode> deviceCode;
-    std::unique_ptr<ErrorInfo> errorInfo;
     std::unique_ptr<PathStore> pathStore;
     std::unique_ptr<SelectGroupId> selectGroupId;
 };
