@@ -3,16 +3,18 @@
 #include "client/catalogue_tasks.h"
 #include "client/task_runners.h"
 
-BuyServiceManager::BuyServiceManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
-
-void BuyServiceManager::Start(const std::string& account, const std::string& serviceId) {
-    auto* task = new BuyServiceTask(account, serviceId);
-    task->SetListener(this);
-    PostTask(task);
-}
+namespace {
 
 // The browser shows the outcome; there is nothing to report here.
-bool BuyServiceManager::OnTaskSucceeded(XTask*) { return true; }
-bool BuyServiceManager::OnTaskFailed(XTask*) { return true; }
-bool BuyServiceManager::OnTaskEmpty(XTask*) { return true; }
+const RequestRow kBuyService = {
+    .worker = &PostTaskToPool,
+};
+
+}  // namespace
+
+BuyServiceManager::BuyServiceManager(IDataStore* store, IVpnTaskManager* manager)
+    : vpnTaskHandler(store, manager, kBuyService) {}
+
+void BuyServiceManager::Start(const std::string& account, const std::string& serviceId) {
+    Launch(new BuyServiceTask(account, serviceId));
+}

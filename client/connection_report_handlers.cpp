@@ -9,76 +9,63 @@
 
 namespace {
 
-// The disconnect and traffic answers carry a status and a text that change nothing.
-void ReadIgnoredAnswer(const std::string& response) {
-    JsonValue answer;
-    int32_t status = 0;
-    if (ReadJsonObject(CutTrailer(response), answer) && answer["status"].GetInt32(status))
-        (void)answer["errorcode"].AsText();
-}
-
-}  // namespace
-
-NotifyConnectManager::NotifyConnectManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToVpnRunner) {}
-
-void NotifyConnectManager::Start(const std::string& account, const std::string& serverAddress) {
-    auto* task = new NotifyConnectTask(account, serverAddress);
-    task->SetListener(this);
-    PostTask(task);
-}
-
 // The upload timer message goes to the same login window as every other message here.
-bool NotifyConnectManager::OnTaskSucceeded(XTask* base) {
-    auto* task = static_cast<webTask*>(base);
+RequestOutcome ReadConnectAnswer(vpnTaskHandler& handler, XTask& task) {
     JsonValue answer;
     int32_t status = 0;
     int32_t accountingId = 0;
     int32_t interval = 0;
-    if (!ReadJsonObject(CutTrailer(task->response), answer) || !answer["status"].GetInt32(status) ||
-        !answer["radacctid"].GetInt32(accountingId) || !answer["uploadinterval"].GetInt32(interval)) {
-        Post(WM_CHECK_FAILED, 0, 0);
-        return true;
+    if (!ReadJsonObject(CutTrailer(static_cast<webTask&>(task).response), answer) ||
+        !answer["status"].GetInt32(status) || !answer["radacctid"].GetInt32(accountingId) ||
+        !answer["uploadinterval"].GetInt32(interval)) {
+        handler.Post(WM_CHECK_FAILED, 0, 0);
+        return RequestOutcome::Nothing();
     }
-    if (status == 0) return true;
-    dataStore->SetConnectionAccounting(std::to_string(accountingId), interval);
-    Post(WM_SET_UPLOAD_TIMER, 1, interval);
-    return true;
+    if (status == 0) return RequestOutcome::Nothing();
+    handler.GetDataStore()->SetConnectionAccounting(std::to_string(accountingId), interval);
+    handler.Post(WM_SET_UPLOAD_TIMER, 1, interval);
+    return RequestOutcome::Nothing();
 }
 
-bool NotifyConnectManager::OnTaskFailed(XTask*) {
-    Post(WM_CHECK_FAILED, 0, 0);
-    return true;
+// The disconnect and traffic answers carry a status and a text that change nothing.
+RequestOutcome ReadIgnoredAnswer(vpnTaskHandler&, XTask& task) {
+    JsonValue answer;
+    int32_t status = 0;
+    if (ReadJsonObject(CutTrailer(static_cast<webTask&>(task).response), answer) && answer["status"].GetInt32(status))
+        (void)answer["errorcode"].AsText();
+    return RequestOutcome::Nothing();
+}
+
+const RequestRow kNotifyConnect = {
+    .worker = &PostTaskToVpnRunner,
+    .failureMessage = WM_CHECK_FAILED,
+    .readAnswer = &ReadConnectAnswer,
+};
+
+const RequestRow kConnectionReport = {
+    .worker = &PostTaskToVpnRunner,
+    .readAnswer = &ReadIgnoredAnswer,
+};
+
+}  // namespace
+
+NotifyConnectManager::NotifyConnectManager(IDataStore* store, IVpnTaskManager* manager)
+    : vpnTaskHandler(store, manager, kNotifyConnect) {}
+
+void NotifyConnectManager::Start(const std::string& account, const std::string& serverAddress) {
+    Launch(new NotifyConnectTask(account, serverAddress));
 }
 
 NotifyDisconnectManager::NotifyDisconnectManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToVpnRunner) {}
+    : vpnTaskHandler(store, manager, kConnectionReport) {}
 
 void NotifyDisconnectManager::Start(const std::string& accountingId) {
-    auto* task = new NotifyDisconnectTask(accountingId);
-    task->SetListener(this);
-    PostTask(task);
+    Launch(new NotifyDisconnectTask(accountingId));
 }
-
-bool NotifyDisconnectManager::OnTaskSucceeded(XTask* task) {
-    ReadIgnoredAnswer(static_cast<webTask*>(task)->response);
-    return true;
-}
-
-bool NotifyDisconnectManager::OnTaskFailed(XTask*) { return true; }
 
 UpdateTrafficManager::UpdateTrafficManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToVpnRunner) {}
+    : vpnTaskHandler(store, manager, kConnectionReport) {}
 
 void UpdateTrafficManager::Start(const std::string& accountingId, int64_t sentBytes, int64_t receivedBytes) {
-    auto* task = new UpdateTrafficTask(accountingId, sentBytes, receivedBytes);
-    task->SetListener(this);
-    PostTask(task);
+    Launch(new UpdateTrafficTask(accountingId, sentBytes, receivedBytes));
 }
-
-bool UpdateTrafficManager::OnTaskSucceeded(XTask* task) {
-    ReadIgnoredAnswer(static_cast<webTask*>(task)->response);
-    return true;
-}
-
-bool UpdateTrafficManager::OnTaskFailed(XTask*) { return true; }

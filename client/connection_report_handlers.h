@@ -8,7 +8,7 @@ class IDataStore;
 class IVpnTaskManager;
 
 // Reports of a connection to the service, one at a time in posting order on the VPN
-// worker. None of their slots waits.
+// worker, each one row run by vpnTaskHandler. None waits for its answer.
 
 // The answer gives the connection's accounting id and the traffic-report interval, then
 // WM_SET_UPLOAD_TIMER (1, interval); a failed request or an unreadable answer posts
@@ -17,8 +17,6 @@ class NotifyConnectManager : public vpnTaskHandler {
 public:
     NotifyConnectManager(IDataStore* store, IVpnTaskManager* manager);
     void Start(const std::string& account, const std::string& serverAddress);
-    bool OnTaskSucceeded(XTask* task) override;
-    bool OnTaskFailed(XTask* task) override;
 };
 
 // Answers are read and nothing comes of them.
@@ -26,14 +24,10 @@ class NotifyDisconnectManager : public vpnTaskHandler {
 public:
     NotifyDisconnectManager(IDataStore* store, IVpnTaskManager* manager);
     void Start(const std::string& accountingId);
-    bool OnTaskSucceeded(XTask* task) override;
-    bool OnTaskFailed(XTask* task) override;
 };
 
 class UpdateTrafficManager : public vpnTaskHandler {
 public:
     UpdateTrafficManager(IDataStore* store, IVpnTaskManager* manager);
     void Start(const std::string& accountingId, int64_t sentBytes, int64_t receivedBytes);
-    bool OnTaskSucceeded(XTask* task) override;
-    bool OnTaskFailed(XTask* task) override;
 };

@@ -8,19 +8,11 @@
 #include "client/task_runners.h"
 #include "model/data_store.h"
 
-GetBuyRecordManager::GetBuyRecordManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
+namespace {
 
-void GetBuyRecordManager::Start(const std::string& account) {
-    auto* task = new GetBuyRecordTask(account);
-    task->SetListener(this);
-    PostTask(task);
-}
-
-bool GetBuyRecordManager::OnTaskSucceeded(XTask* base) {
-    auto* task = static_cast<webTask*>(base);
+RequestOutcome ReadBuyRecordAnswer(vpnTaskHandler& handler, XTask& task) {
     JsonValue answer;
-    if (!ReadJsonObject(task->response, answer)) return true;
+    if (!ReadJsonObject(static_cast<webTask&>(task).response, answer)) return RequestOutcome::Nothing();
     std::vector<BuyRecord> records;
     const JsonValue list = answer["outdata"];
     for (size_t i = 0; i < list.Size(); ++i) {
@@ -33,9 +25,19 @@ bool GetBuyRecordManager::OnTaskSucceeded(XTask* base) {
         record.SetPayTime(element["paytime"].AsText());
         records.push_back(record);
     }
-    dataStore->SetBuyRecords(records);
-    Post(WM_BUY_RECORDS_UPDATED, 0, 0);
-    return true;
+    handler.GetDataStore()->SetBuyRecords(records);
+    handler.Post(WM_BUY_RECORDS_UPDATED, 0, 0);
+    return RequestOutcome::Nothing();
 }
 
-bool GetBuyRecordManager::OnTaskFailed(XTask*) { return true; }
+const RequestRow kBuyRecords = {
+    .worker = &PostTaskToPool,
+    .readAnswer = &ReadBuyRecordAnswer,
+};
+
+}  // namespace
+
+GetBuyRecordManager::GetBuyRecordManager(IDataStore* store, IVpnTaskManager* manager)
+    : vpnTaskHandler(store, manager, kBuyRecords) {}
+
+void GetBuyRecordManager::Start(const std::string& account) { Launch(new GetBuyRecordTask(account)); }

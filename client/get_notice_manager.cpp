@@ -7,27 +7,31 @@
 #include "client/task_runners.h"
 #include "model/data_store.h"
 
-GetNoticeManager::GetNoticeManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
+namespace {
 
-void GetNoticeManager::Start(const std::string& version) {
-    auto* task = new GetNoticeTask(version);
-    task->SetListener(this);
-    PostTask(task);
-}
-
-bool GetNoticeManager::OnTaskSucceeded(XTask* base) {
-    auto* task = static_cast<webTask*>(base);
+RequestOutcome ReadNoticeAnswer(vpnTaskHandler& handler, XTask& task) {
+    const std::string& response = static_cast<webTask&>(task).response;
     JsonValue answer;
     int32_t popup = 0;
-    if (!PassesAnswerGate(task->response) || !ReadJsonObject(task->response, answer) ||
-        !answer["ispop"].GetInt32(popup))
-        return true;
+    if (!PassesAnswerGate(response) || !ReadJsonObject(response, answer) || !answer["ispop"].GetInt32(popup))
+        return RequestOutcome::Nothing();
     Notice notice;
     notice.SetEndDateTime(answer["enddatetime"].AsText());
     notice.SetPopup(notice.GetEndDateTime().empty() ? 0 : popup);
     notice.SetContent(DecodeEscapes(answer["con"].AsText()));
-    dataStore->SetNotice(notice);
-    Post(WM_NOTICE_UPDATED, 0, 0);
-    return true;
+    handler.GetDataStore()->SetNotice(notice);
+    handler.Post(WM_NOTICE_UPDATED, 0, 0);
+    return RequestOutcome::Nothing();
 }
+
+const RequestRow kNotice = {
+    .worker = &PostTaskToPool,
+    .readAnswer = &ReadNoticeAnswer,
+};
+
+}  // namespace
+
+GetNoticeManager::GetNoticeManager(IDataStore* store, IVpnTaskManager* manager)
+    : vpnTaskHandler(store, manager, kNotice) {}
+
+void GetNoticeManager::Start(const std::string& version) { Launch(new GetNoticeTask(version)); }

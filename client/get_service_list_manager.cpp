@@ -9,13 +9,12 @@
 #include "client/task_runners.h"
 #include "model/data_store.h"
 
-GetServiceListManager::GetServiceListManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
+namespace {
 
-bool GetServiceListManager::OnTaskSucceeded(XTask* base) {
-    auto* task = static_cast<webTask*>(base);
+RequestOutcome ReadServiceListAnswer(vpnTaskHandler& handler, XTask& task) {
+    const std::string& response = static_cast<webTask&>(task).response;
     JsonValue answer;
-    if (!PassesAnswerGate(task->response) || !ReadJsonObject(task->response, answer)) return true;
+    if (!PassesAnswerGate(response) || !ReadJsonObject(response, answer)) return RequestOutcome::Nothing();
     std::vector<Service> services;
     const JsonValue list = answer["services"];
     for (size_t i = 0; i < list.Size(); ++i) {
@@ -27,18 +26,26 @@ bool GetServiceListManager::OnTaskSucceeded(XTask* base) {
         service.SetInitTimeExp(element["inittimeexp"].AsText());
         services.push_back(service);
     }
-    dataStore->SetServiceList(services);
-    Post(WM_SERVICE_LIST_UPDATED, 0, 0);
-    return true;
+    handler.GetDataStore()->SetServiceList(services);
+    handler.Post(WM_SERVICE_LIST_UPDATED, 0, 0);
+    return RequestOutcome::Nothing();
 }
 
 // Repeated a bounded number of times, so a service that stays away is not asked forever.
-bool GetServiceListManager::OnTaskFailed(XTask* base) {
-    auto* task = static_cast<GetServiceListTask*>(base);
-    if (task->repeat >= kMaxRepeats) return true;
-    if (!PauseWhileRunning(kRepeatPauseMs)) return true;  // shutting down
-    auto* again = new GetServiceListTask(task->repeat + 1);
-    again->SetListener(this);
-    PostTask(again);
-    return true;
+void RepeatServiceList(vpnTaskHandler& handler, XTask& base) {
+    auto& task = static_cast<GetServiceListTask&>(base);
+    if (task.repeat >= GetServiceListManager::kMaxRepeats) return;
+    if (!PauseWhileRunning(GetServiceListManager::kRepeatPauseMs)) return;  // shutting down
+    handler.Launch(new GetServiceListTask(task.repeat + 1));
 }
+
+const RequestRow kServiceList = {
+    .worker = &PostTaskToPool,
+    .readAnswer = &ReadServiceListAnswer,
+    .afterFailure = &RepeatServiceList,
+};
+
+}  // namespace
+
+GetServiceListManager::GetServiceListManager(IDataStore* store, IVpnTaskManager* manager)
+    : vpnTaskHandler(store, manager, kServiceList) {}

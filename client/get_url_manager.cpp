@@ -2,13 +2,13 @@
 
 #include "client/answer_rules.h"
 #include "client/catalogue_tasks.h"
-#include "client/handler_support.h"
 #include "client/json_reader.h"
 #include "client/messages.h"
 #include "client/task_runners.h"
 #include "client/vpn_task_manager.h"
 #include "model/configure.h"
 #include "model/data_store.h"
+#include "model/error_info.h"
 
 namespace {
 
@@ -26,44 +26,36 @@ void ReadUrlConfig(const JsonValue& answer, UrlConfig& config) {
     config.SetTrafficMultipleText(DecryptResponseValue(answer["winMulriple"].AsText()));
 }
 
+// The first accepted configuration of the run is announced, then the packages are asked
+// for; a later one, or an answer that is not one, changes nothing.
+RequestOutcome ReadUrlAnswer(vpnTaskHandler& handler, XTask& task) {
+    const std::string& response = static_cast<webTask&>(task).response;
+    JsonValue answer;
+    if (!PassesAnswerGate(response) || !ReadJsonObject(response, answer)) return RequestOutcome::Nothing();
+    UrlConfig config;
+    ReadUrlConfig(answer, config);
+    if (handler.GetDataStore()->SetUrlConfig(config)) {
+        handler.Post(WM_URLCONFIG_READY, 0, 0);
+        if (handler.taskManager != nullptr) handler.taskManager->GetServiceList();
+    }
+    return RequestOutcome::Nothing();
+}
+
+// No window shows a text of the address service: its failures carry none.
+const RequestRow kGetUrl = {
+    .worker = &PostTaskToPool,
+    .waits = true,
+    .kind = ErrorKindUrlConfig,
+    .resultMessage = 0,
+    .failureMessage = WM_URLCONFIG_FAILED,
+    .failureTexts = {},
+    .readAnswer = &ReadUrlAnswer,
+};
+
 }  // namespace
 
-GetUrlManager::GetUrlManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
+GetUrlManager::GetUrlManager(IDataStore* store, IVpnTaskManager* manager) : vpnTaskHandler(store, manager, kGetUrl) {}
 
 void GetUrlManager::Start(const std::string& addressUrl) {
-    auto* task = new GetUrlTask(addressUrl, Configure::GetInstance()->GetVpnConfig()->GetVersion());
-    task->SetListener(this);
-    task->ResetCompletionEvent();
-    PostTask(task);
-}
-
-bool GetUrlManager::OnTaskSucceeded(XTask* base) {
-    auto* task = static_cast<webTask*>(base);
-    if (!WaitForCompletion(task)) {
-        ReportCompletionTimeout(*this, dataStore, task, ErrorKindUrlConfig, "網絡超時", WM_URLCONFIG_FAILED);
-        return true;
-    }
-    JsonValue answer;
-    if (PassesAnswerGate(task->response) && ReadJsonObject(task->response, answer)) {
-        UrlConfig config;
-        ReadUrlConfig(answer, config);
-        if (dataStore->SetUrlConfig(config)) {
-            Post(WM_URLCONFIG_READY, 0, 0);
-            if (taskManager != nullptr) taskManager->GetServiceList();
-        }
-    }
-    EndCompletion(task);
-    return true;
-}
-
-bool GetUrlManager::OnTaskFailed(XTask* base) {
-    auto* task = static_cast<webTask*>(base);
-    EndCompletion(task);
-    if (task->code == kRequestFailedCode)
-        StoreFailure(dataStore, ErrorKindUrlConfig, "網絡超時");
-    else if (!task->response.empty())
-        StoreFailure(dataStore, ErrorKindUrlConfig, task->response);
-    Post(WM_URLCONFIG_FAILED, 0, 0);
-    return true;
+    Launch(new GetUrlTask(addressUrl, Configure::GetInstance()->GetVpnConfig()->GetVersion()));
 }

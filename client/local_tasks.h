@@ -24,14 +24,6 @@ public:
     int32_t kind;
 };
 
-class ResetSServerTask : public webTask {
-public:
-    explicit ResetSServerTask(int32_t number) : number(number) {}
-    bool Run() override { return true; }
-
-    int32_t number;  // carried, not used
-};
-
 // One ICMP echo to a server of the stored list, named by its group id and host; the
 // outcome goes into that stored server's ping state (whose queued flag is cleared).
 class ServerPingTask : public webTask {

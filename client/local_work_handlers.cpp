@@ -7,92 +7,91 @@
 #include "client/task_runners.h"
 #include "model/data_store.h"
 
-LoadCacheManager::LoadCacheManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToCacheRunner) {}
-
-void LoadCacheManager::Start() {
-    auto* task = new LoadCacheTask();
-    task->SetListener(this);
-    task->ResetCompletionEvent();
-    PostTask(task);
-}
+namespace {
 
 // The login window waits for this message whatever the loads gave.
-bool LoadCacheManager::OnTaskEmpty(XTask*) {
+RequestOutcome LoadCache(vpnTaskHandler& handler, XTask&) {
+    IDataStore* store = handler.GetDataStore();
     try {
-        dataStore->LoadUrlConfigFromCache();
-        dataStore->LoadUserFromCache();
-        dataStore->LoadDeviceCodeFromCache();
+        store->LoadUrlConfigFromCache();
+        store->LoadUserFromCache();
+        store->LoadDeviceCodeFromCache();
     } catch (...) {
     }
-    Post(WM_CACHE_LOADED, 1, 0);
-    return true;
+    handler.Post(WM_CACHE_LOADED, 1, 0);
+    return RequestOutcome::Nothing();
 }
 
-SaveCacheManager::SaveCacheManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
-
-void SaveCacheManager::Start(int32_t kind) {
-    auto* task = new SaveCacheTask(kind);
-    task->SetListener(this);
-    PostTask(task);
-}
-
-bool SaveCacheManager::OnTaskEmpty(XTask* base) {
-    switch (static_cast<SaveCacheTask*>(base)->kind) {
-        case 0: dataStore->SaveUrlConfigToCache(); break;
-        case 1: dataStore->SaveUserToCache(); break;
-        case 2: dataStore->SaveDeviceCodeToCache(); break;
+RequestOutcome SaveCache(vpnTaskHandler& handler, XTask& task) {
+    IDataStore* store = handler.GetDataStore();
+    switch (static_cast<SaveCacheTask&>(task).kind) {
+        case 0: store->SaveUrlConfigToCache(); break;
+        case 1: store->SaveUserToCache(); break;
+        case 2: store->SaveDeviceCodeToCache(); break;
         default: break;
     }
-    return true;
+    return RequestOutcome::Nothing();
 }
 
-bool SaveCacheManager::OnTaskFailed(XTask*) { return true; }
+RequestOutcome CheckPassed(vpnTaskHandler& handler, XTask&) {
+    static_cast<SsCheckManager&>(handler).TellVerdict(true);
+    return RequestOutcome::Nothing();
+}
+
+void CheckFailed(vpnTaskHandler& handler, XTask&) { static_cast<SsCheckManager&>(handler).TellVerdict(false); }
+
+const RequestRow kLoadCache = {
+    .worker = &PostTaskToCacheRunner,
+    .readAnswer = &LoadCache,
+};
+
+const RequestRow kSaveCache = {
+    .worker = &PostTaskToPool,
+    .readAnswer = &SaveCache,
+};
+
+// The outcome is in the server's ping state already.
+const RequestRow kServerPing = {
+    .worker = &PostTaskToPool,
+};
+
+const RequestRow kSsCheck = {
+    .worker = &PostTaskToWebRunner,
+    .readAnswer = &CheckPassed,
+    .afterFailure = &CheckFailed,
+};
+
+}  // namespace
+
+LoadCacheManager::LoadCacheManager(IDataStore* store, IVpnTaskManager* manager)
+    : vpnTaskHandler(store, manager, kLoadCache) {}
+
+void LoadCacheManager::Start() { Launch(new LoadCacheTask()); }
+
+SaveCacheManager::SaveCacheManager(IDataStore* store, IVpnTaskManager* manager)
+    : vpnTaskHandler(store, manager, kSaveCache) {}
+
+void SaveCacheManager::Start(int32_t kind) { Launch(new SaveCacheTask(kind)); }
 
 ServerPingManager::ServerPingManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
+    : vpnTaskHandler(store, manager, kServerPing) {}
 
 bool ServerPingManager::Start(const std::string& groupId, const std::string& host) {
     if (!dataStore->MarkServerPingQueued(groupId, host)) return false;
-    auto* task = new ServerPingTask(dataStore, groupId, host);
-    task->SetListener(this);
-    PostTask(task);
+    Launch(new ServerPingTask(dataStore, groupId, host));
     return true;
 }
-
-// The outcome is in the server's ping state already.
-bool ServerPingManager::OnTaskEmpty(XTask*) { return true; }
 
 SsCheckManager::SsCheckManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToWebRunner) {}
+    : vpnTaskHandler(store, manager, kSsCheck) {}
 
-void SsCheckManager::Start() {
-    auto* task = new SsCheckTask();
-    task->SetListener(this);
-    PostTask(task);
-}
+void SsCheckManager::Start() { Launch(new SsCheckTask()); }
 
-bool SsCheckManager::OnTaskSucceeded(XTask*) {
-    if (IConnectionEvents* events = connectionEvents) events->OnCheckPassed();
-    return true;
-}
-
-bool SsCheckManager::OnTaskEmpty(XTask*) {
-    if (IConnectionEvents* events = connectionEvents) events->OnCheckPassed();
-    return true;
-}
-
-bool SsCheckManager::OnTaskFailed(XTask*) {
-    if (IConnectionEvents* events = connectionEvents) events->OnCheckFailed();
-    return true;
-}
-
-SsResetServerManager::SsResetServerManager(IDataStore* store, IVpnTaskManager* manager)
-    : vpnTaskHandler(store, manager, &PostTaskToPool) {}
-
-void SsResetServerManager::Start(int32_t number) {
-    auto* task = new ResetSServerTask(number);
-    task->SetListener(this);
-    PostTask(task);
+void SsCheckManager::TellVerdict(bool passed) {
+    IConnectionEvents* events = connectionEvents;
+    if (events == nullptr) return;
+    if (passed)
+        events->OnCheckPassed();
+    else
+        events->OnCheckFailed();
 }

@@ -9,13 +9,14 @@ class IConnectionEvents;
 class IDataStore;
 class IVpnTaskManager;
 
+// Local work on a worker, each one row run by vpnTaskHandler.
+
 // The cache load at start-up, on the cache worker: URL configuration, user and device
 // code from the cache, then WM_CACHE_LOADED (1, 0) whatever the loads gave.
 class LoadCacheManager : public vpnTaskHandler {
 public:
     LoadCacheManager(IDataStore* store, IVpnTaskManager* manager);
     void Start();
-    bool OnTaskEmpty(XTask* task) override;
 };
 
 // Saves one record to the cache: 0 URL configuration, 1 user, 2 device code.
@@ -23,8 +24,6 @@ class SaveCacheManager : public vpnTaskHandler {
 public:
     SaveCacheManager(IDataStore* store, IVpnTaskManager* manager);
     void Start(int32_t kind);
-    bool OnTaskEmpty(XTask* task) override;
-    bool OnTaskFailed(XTask* task) override;
 };
 
 // Pings one server of the stored list; the outcome lands in its ping state. Nothing is
@@ -33,7 +32,6 @@ class ServerPingManager : public vpnTaskHandler {
 public:
     ServerPingManager(IDataStore* store, IVpnTaskManager* manager);
     bool Start(const std::string& groupId, const std::string& host);
-    bool OnTaskEmpty(XTask* task) override;
 };
 
 // The connectivity check through the local proxy; its verdict goes to the connection.
@@ -41,19 +39,11 @@ class SsCheckManager : public vpnTaskHandler {
 public:
     SsCheckManager(IDataStore* store, IVpnTaskManager* manager);
     void Start();
-    bool OnTaskSucceeded(XTask* task) override;
-    bool OnTaskFailed(XTask* task) override;
-    bool OnTaskEmpty(XTask* task) override;
 
     void SetConnectionEvents(IConnectionEvents* events) { connectionEvents = events; }
+    // The verdict, to the connection layer when it listens.
+    void TellVerdict(bool passed);
 
 private:
     std::atomic<IConnectionEvents*> connectionEvents{nullptr};
-};
-
-// Does nothing beyond running its task.
-class SsResetServerManager : public vpnTaskHandler {
-public:
-    SsResetServerManager(IDataStore* store, IVpnTaskManager* manager);
-    void Start(int32_t number);
 };

@@ -1,12 +1,10 @@
 #pragma once
-#include <windows.h>
 
-#include <string>
-
-class IDataStore;
-class MessageSender;
+class XTask;
+class vpnTaskHandler;
+struct RequestOutcome;
 
 // The answer to a sign-in, re-login or registration, after the trailer cut: parsed, the
-// user and server groups stored, then WM_USER_UPDATED, WM_SERVER_GROUPS_UPDATED and
-// `resultMessage` (1, 0); or the parser's error stored and `resultMessage` (0, 0).
-void StoreSignInAnswer(MessageSender& sender, IDataStore* store, const std::string& answer, UINT resultMessage);
+// user and server groups stored, WM_USER_UPDATED and WM_SERVER_GROUPS_UPDATED posted, and
+// success told; or the parser's text told as the failure.
+RequestOutcome ReadSignInAnswer(vpnTaskHandler& handler, XTask& task);

@@ -29,7 +29,6 @@ TaskManager::TaskManager(IDataStore* store)
       saveCacheManager(std::make_unique<SaveCacheManager>(store, this)),
       loadCacheManager(std::make_unique<LoadCacheManager>(store, this)),
       downloadFileManager(std::make_unique<DownloadFileManager>(store, this)),
-      ssResetServerManager(std::make_unique<SsResetServerManager>(store, this)),
       checkUserManager(std::make_unique<CheckUserManager>(store, this)),
       ssCheckManager(std::make_unique<SsCheckManager>(store, this)),
       notifyConnectManager(std::make_unique<NotifyConnectManager>(store, this)),
@@ -50,9 +49,9 @@ void TaskManager::PropagateTarget() {
         accountLoginManager.get(),   deviceRegisterManager.get(),  changePasswordManager.get(),
         getNoticeManager.get(),      getServiceListManager.get(),  buyServiceManager.get(),
         refreshUserDataHandler.get(), getBuyRecordManager.get(),   saveCacheManager.get(),
-        loadCacheManager.get(),      downloadFileManager.get(),    ssResetServerManager.get(),
-        checkUserManager.get(),      ssCheckManager.get(),         notifyConnectManager.get(),
-        notifyDisconnectManager.get(), updateTrafficManager.get(), forgetPasswordManager.get(),
+        loadCacheManager.get(),      downloadFileManager.get(),    checkUserManager.get(),
+        ssCheckManager.get(),        notifyConnectManager.get(),   notifyDisconnectManager.get(),
+        updateTrafficManager.get(),  forgetPasswordManager.get(),
     };
     for (MessageSender* handler : handlers) {
         handler->target = target;
@@ -108,9 +107,7 @@ bool TaskManager::GetNotice() {
 }
 
 bool TaskManager::GetServiceList() {
-    auto* task = new GetServiceListTask();
-    task->SetListener(getServiceListManager.get());
-    getServiceListManager->PostTask(task);
+    getServiceListManager->Launch(new GetServiceListTask());
     return true;
 }
 
@@ -166,11 +163,6 @@ bool TaskManager::SaveUserCache() {
     return true;
 }
 
-bool TaskManager::SaveUrlCache() {
-    saveCacheManager->Start(0);
-    return true;
-}
-
 bool TaskManager::LoadCache() {
     loadCacheManager->Start();
     return true;
@@ -178,11 +170,6 @@ bool TaskManager::LoadCache() {
 
 bool TaskManager::DownloadFile(const std::string& url, const std::string& finalPath, const std::string& tempPath) {
     downloadFileManager->Start(url, finalPath, tempPath);
-    return true;
-}
-
-bool TaskManager::ResetSServer(int32_t number) {
-    ssResetServerManager->Start(number);
     return true;
 }
 

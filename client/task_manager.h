@@ -29,7 +29,6 @@ class RefreshUserDataHandler;
 class SaveCacheManager;
 class ServerPingManager;
 class SsCheckManager;
-class SsResetServerManager;
 class UpdateTrafficManager;
 class XUrlRecord;
 
@@ -65,19 +64,15 @@ public:
     bool UpdateTraffic() override;
     bool CheckUser() override;
 
-    virtual void Noop() {}
     // The server of that group and host in the stored list; false when it is not there or
     // a ping of it is queued already.
     virtual bool StartServerPing(const std::string& groupId, const std::string& host);
     virtual bool SaveUserCache();
-    virtual bool SaveUrlCache();
     virtual bool LoadCache();
     virtual bool DownloadFile(const std::string& url, const std::string& finalPath, const std::string& tempPath);
-    virtual bool ResetSServer(int32_t number);
     virtual bool StartSsCheck();
     // Nothing is sent and the record is not kept; false before a valid sign-in.
     virtual bool ReportUrlRecord(const std::string& host, const XUrlRecord& record);
-    virtual bool AlwaysTrue() { return true; }
     virtual bool ForgetPassword(const std::string& keychain);
 
 private:
@@ -95,7 +90,6 @@ private:
     std::unique_ptr<SaveCacheManager> saveCacheManager;
     std::unique_ptr<LoadCacheManager> loadCacheManager;
     std::unique_ptr<DownloadFileManager> downloadFileManager;
-    std::unique_ptr<SsResetServerManager> ssResetServerManager;
     std::unique_ptr<CheckUserManager> checkUserManager;
     std::unique_ptr<SsCheckManager> ssCheckManager;
     std::unique_ptr<NotifyConnectManager> notifyConnectManager;

@@ -9,7 +9,26 @@
 const char* const kNetworkErrorText = "網絡錯誤";
 const char* const kNetworkTimeoutText = "網絡超時";
 
+webTask::~webTask() {
+    if (completionWait != nullptr) UnregisterWaitEx(completionWait, INVALID_HANDLE_VALUE);
+}
+
+void webTask::StartCompletionWait(DWORD milliseconds) {
+    ResetCompletionEvent();
+    if (!RegisterWaitForSingleObject(&completionWait, event, &CompletionWaitEnded, this, milliseconds,
+                                     WT_EXECUTEONLYONCE))
+        completionWait = nullptr;  // no wait: the task reports whenever it ends
+}
+
+VOID CALLBACK webTask::CompletionWaitEnded(PVOID context, BOOLEAN timedOut) {
+    auto* task = static_cast<webTask*>(context);
+    if (!timedOut || task->listener == nullptr) return;
+    if (task->ClaimReport()) task->listener->OnCompletionTimeout(task);
+}
+
 bool webTask::Run() {
+    // Timed out while it waited for its worker: the answer would come too late.
+    if (reported) return Fail(kNetworkTimeoutText);
     baseUrl = Configure::GetInstance()->GetUrlConfig()->GetLoginUrl();
     url = BuildUrl();
     if (url.empty()) return Fail(kNetworkErrorText);
@@ -34,6 +53,7 @@ void webTask::AfterRun() {
         response = kNetworkErrorText;
         return;
     }
+    if (!ClaimReport()) return;  // the completion wait told the time-out
     if (!IsDone())
         listener->OnTaskFailed(this);
     else if (!response.empty())
@@ -45,7 +65,7 @@ void webTask::AfterRun() {
 void webTask::OnRunException() {
     done = false;
     Fail(kNetworkErrorText);
-    if (listener != nullptr) listener->OnTaskFailed(this);
+    if (listener != nullptr && ClaimReport()) listener->OnTaskFailed(this);
 }
 
 bool webTask::IsReady() { return !baseUrl.empty(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,10 +14,13 @@ extern const char* const kNetworkTimeoutText;  // "網絡超時"
 constexpr int32_t kRequestFailedCode = 28;
 
 // A task that performs one HTTP GET against the service and reports to its listener:
-// failed, succeeded with a text, or succeeded without one.
+// failed, succeeded with a text, or succeeded without one. Exactly one report is told:
+// when the completion wait runs out first, the task's own report is dropped.
 class webTask : public XTask {
 public:
     webTask() = default;
+    // Ends the completion wait, waiting for its time-out report if that is being told.
+    ~webTask() override;
 
     // Builds the URL on the worker and fetches it. Signals the completion event on every
     // way out.
@@ -35,6 +39,14 @@ public:
     bool GetResponse(std::string& out) const;
     void SetListener(vpnTaskHandler* handler) { listener = handler; }
 
+    // Waits, on the system's wait thread, for the completion event from now on: when it
+    // is not signalled within `milliseconds`, the listener is told the time-out (unless
+    // the task reported first), and the task neither sends its request nor reports
+    // afterwards. Once, before the task is posted.
+    void StartCompletionWait(DWORD milliseconds);
+    // True for the first of the task and its completion wait to claim the report.
+    bool ClaimReport() { return !reported.exchange(true); }
+
     std::string url;
     std::string baseUrl;
     std::string response;
@@ -44,4 +56,10 @@ public:
 protected:
     // Fails the task with `text`, signalling the completion event; returns false.
     bool Fail(const std::string& text);
+
+private:
+    static VOID CALLBACK CompletionWaitEnded(PVOID task, BOOLEAN timedOut);
+
+    std::atomic<bool> reported{false};
+    HANDLE completionWait = nullptr;
 };

@@ -20,6 +20,9 @@ RefreshOutcome ApplyRefreshAnswer(IDataStore* store, const std::string& answer) 
     if (!ReadJsonObject(CutTrailer(answer), root) || !root["status"].GetInt32(status)) return RefreshOutcome::Unreadable;
     if (status == 0) return RefreshOutcome::Refused;
     const JsonValue info = root["info"];
+    // Accepted, yet without the account: a malformed answer, which must not blank the
+    // stored plan.
+    if (!info.IsObject()) return RefreshOutcome::Unreadable;
     // Changed and stored back under the user's lock, as one step: a change made in
     // between (a recovered account) is neither lost nor written back stale.
     store->WithUser([&](User& user) {

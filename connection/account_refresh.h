@@ -8,7 +8,7 @@ enum class RefreshOutcome {
     Skipped,         // no account, credentials or sign-in address
     TransferFailed,  // the request did not complete
     Refused,         // "status" 0: nothing changes
-    Unreadable,      // the answer is not a JSON object
+    Unreadable,      // the answer is not a JSON object, or an accepted one holds no "info"
     Applied,         // the stored account holds the new fields
 };
 

@@ -74,10 +74,6 @@ bool DataManager::Init()
         selectGroupId = std::make_unique<SelectGroupId>(cacheDb.get());
     }
     {
-        Guard guard(errorInfoLock);
-        errorInfo = std::make_unique<ErrorInfo>();
-    }
-    {
         Guard guard(serverListLock);
         serverList = std::make_unique<ServerList>();
     }
@@ -427,7 +423,7 @@ void DataManager::ClearBuyRecords()
     buyRecordList->SetNamesResolved(false);
 }
 
-// --- notice and error ------------------------------------------------------------------------
+// --- notice ------------------------------------------------------------------------------
 
 bool DataManager::SetNotice(const Notice& source)
 {
@@ -454,26 +450,6 @@ void DataManager::SetNoticeDismissed(bool dismissed)
     Guard guard(noticeLock);
     if (notice)
         notice->SetDismissed(dismissed);
-}
-
-bool DataManager::SetErrorInfo(ErrorInfo& source)
-{
-    Guard guard(errorInfoLock);
-    if (errorInfo)
-        errorInfo->CopyFrom(&source);
-    return true;
-}
-
-ErrorInfo DataManager::GetErrorInfo()
-{
-    Guard guard(errorInfoLock);
-    return errorInfo ? *errorInfo : ErrorInfo();
-}
-
-std::string DataManager::TakeErrorMessage()
-{
-    Guard guard(errorInfoLock);
-    return errorInfo ? errorInfo->TakeMessage() : std::string();
 }
 
 const PathStore& DataManager::GetPathStore()

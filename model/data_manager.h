@@ -38,7 +38,6 @@ public:
     bool SetServiceList(const std::vector<Service>& services) override;
     bool SetBuyRecords(const std::vector<BuyRecord>& records) override;
     bool SetNotice(const Notice& source) override;
-    bool SetErrorInfo(ErrorInfo& source) override;
 
     User GetUser() override;
     ServerList GetServerList() override;
@@ -46,7 +45,6 @@ public:
     BuyRecordList GetBuyRecordList() override;
     Notice GetNotice() override;
     DeviceCode GetDeviceCode() override;
-    ErrorInfo GetErrorInfo() override;
     SelectGroupId GetSelectGroupId() override;
     const PathStore& GetPathStore() override;
     bool IsReady() override;
@@ -77,7 +75,6 @@ public:
 
     void ClearBuyRecords() override;
     void SetNoticeDismissed(bool dismissed) override;
-    std::string TakeErrorMessage() override;
 
     // The database the URL configuration is bound to; null before Init.
     CacheDB* GetCacheDb() const { return cacheDb.get(); }
@@ -95,7 +92,6 @@ private:
     // Declared first so that they outlive the records, and the database the records.
     std::mutex urlConfigLock;
     std::mutex noticeLock;
-    std::mutex errorInfoLock;
     std::mutex userLock;
     std::mutex serverListLock;
     std::mutex serviceListLock;
@@ -110,7 +106,6 @@ private:
     std::unique_ptr<BuyRecordList> buyRecordList;
     std::unique_ptr<Notice> notice;
     std::unique_ptr<DeviceCode> deviceCode;
-    std::unique_ptr<ErrorInfo> errorInfo;
     std::unique_ptr<PathStore> pathStore;
     std::unique_ptr<SelectGroupId> selectGroupId;
 };

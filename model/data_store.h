@@ -7,7 +7,6 @@
 #include "model/buy_record.h"
 #include "model/buy_record_list.h"
 #include "model/device_code.h"
-#include "model/error_info.h"
 #include "model/notice.h"
 #include "model/select_group_id.h"
 #include "model/server_group.h"
@@ -43,8 +42,6 @@ public:
     virtual bool SetServiceList(const std::vector<Service>& services) = 0;
     virtual bool SetBuyRecords(const std::vector<BuyRecord>& records) = 0;
     virtual bool SetNotice(const Notice& source) = 0;
-    // Takes the source's message.
-    virtual bool SetErrorInfo(ErrorInfo& source) = 0;
 
     // Copies. Keep a copy in a variable before taking references into it (its lists).
     // The copy of the user has no cache database: setting its name or password
@@ -55,7 +52,6 @@ public:
     virtual BuyRecordList GetBuyRecordList() = 0;
     virtual Notice GetNotice() = 0;
     virtual DeviceCode GetDeviceCode() = 0;
-    virtual ErrorInfo GetErrorInfo() = 0;
     virtual SelectGroupId GetSelectGroupId() = 0;
     // Filled once by Init and never changed afterwards.
     virtual const PathStore& GetPathStore() = 0;
@@ -98,6 +94,4 @@ public:
     // Empties the stored purchase records (sign-out).
     virtual void ClearBuyRecords() = 0;
     virtual void SetNoticeDismissed(bool dismissed) = 0;
-    // The stored message, left empty: each message is shown once.
-    virtual std::string TakeErrorMessage() = 0;
 };

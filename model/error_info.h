@@ -11,8 +11,8 @@ enum ErrorKind : int32_t {
     ErrorKindUrlConfig = 5,
 };
 
-// The last result of a request that is shown to the user. The message is shown once:
-// whoever shows it takes it.
+// A request's result as it travels to the window that asked, in its result message: the
+// text to show, which request it is of and whether it succeeded.
 class ErrorInfo {
 public:
     ErrorInfo() = default;

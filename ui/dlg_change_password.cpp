@@ -139,19 +139,20 @@ void CDlgChangePWD::OnProgressTick() {
     else KillTimer(hwnd, kProgressTimer);
 }
 
-void CDlgChangePWD::OnChangeResult(bool ok) {
+void CDlgChangePWD::OnChangeResult(bool ok, const ErrorInfo& result) {
     busy = false;
     // No progress text comes after the result.
     KillTimer(hwnd, kProgressTimer);
+    lastResult = result;
     VPN* vpn = VPN::GetInstance();
     if (ok) {
         vpn->taskManager->SaveUserCache();
-        SetStatus(vpn->dataManager->TakeErrorMessage(), true);
+        SetStatus(result.GetMessage(), true);
         // A pause with the success text on screen, then back to the main window, unless the
         // user has left meanwhile (OnHidePauseOver).
         SetTimer(hwnd, kHideTimer, kHidePauseMs, nullptr);
     } else {
-        SetStatus(vpn->dataManager->TakeErrorMessage(), false);
+        SetStatus(result.GetMessage(), false);
     }
 }
 
@@ -201,8 +202,7 @@ void CDlgChangePWD::OnCtlColorHook(HDC dc, HWND control, UINT) {
     default:
         return;
     }
-    const ErrorInfo info = VPN::GetInstance()->dataManager->GetErrorInfo();
-    if (info.GetKind() == ErrorKindChangePassword) SetTextColor(dc, info.IsSuccess() ? kGreen : kRed);
+    if (lastResult.GetKind() == ErrorKindChangePassword) SetTextColor(dc, lastResult.IsSuccess() ? kGreen : kRed);
     const std::string text = WideToAnsi(StatusTextNow());
     if (text == kNetworkError || text == kNeedSixDigits || text == kSamePasswords) SetTextColor(dc, kRed);
     if (text == kProgress) SetTextColor(dc, kGreen);

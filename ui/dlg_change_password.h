@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include "model/error_info.h"
 #include "ui/edit_kv.h"
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
@@ -21,8 +22,9 @@ public:
     virtual void ResetInputs();
 
     void OnClickedOk();
-    // The result of the request (wParam of the result message), handed on by the login window.
-    void OnChangeResult(bool ok);
+    // The result of the request (wParam of the result message, and the result it carried),
+    // handed on by the login window.
+    void OnChangeResult(bool ok, const ErrorInfo& result);
     // Text in the ANSI code page; empty hides the icon.
     void SetStatus(const std::string& text, bool ok);
     // The system's network-alive test; the window tests put their own answer here.
@@ -35,6 +37,8 @@ public:
     HWND statusText = nullptr;
     // From an accepted request until its result.
     bool busy = false;
+    // The last result received: the status line takes its colour.
+    ErrorInfo lastResult;
     CEditKv oldPasswordEdit;
     CEditKv newPasswordEdit;
 

@@ -1,6 +1,7 @@
 #include "ui/dlg_login.h"
 
 #include "client/messages.h"
+#include "client/result_message.h"
 #include "client/task_manager.h"
 #include "connection/proxy_manager.h"
 #include "connection/vpn.h"
@@ -443,7 +444,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
         ShowLoginImage(true);
     } else if (id == WM_LOGIN_RESULT) {
         vpn->loginInProgress = false;
-        OnLoginResult(w == 1);
+        OnLoginResult(w == 1, TakeResultInfo(l).GetMessage());
     } else if (id == WM_PROXY_STATE_CHANGED || id == WM_PROXY_STATE_CHANGED_ALIAS1 ||
                id == WM_PROXY_STATE_CHANGED_ALIAS2 || id == WM_PROXY_STATE_CHANGED_ALIAS3) {
         mainDialog->RefreshConnectState();
@@ -452,7 +453,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
     } else if (id == WM_REFRESH_USER_RESULT || id == WM_TRAFFIC_UPDATED) {
         mainDialog->RefreshUserPanel();
     } else if (id == WM_CHANGE_PASSWORD_RESULT) {
-        mainDialog->changePasswordDialog->OnChangeResult(w == 1);
+        mainDialog->changePasswordDialog->OnChangeResult(w == 1, TakeResultInfo(l));
     } else if (id == WM_CHECK_USER_RESULT) {
         OnCheckUserResult(w, l);
     } else if (id == WM_CHECK_FAILED) {
@@ -495,7 +496,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
         mainDialog->vpnPanel->UpdateModeImages();
     } else if (id == WM_FORGET_PASSWORD_RESULT) {
         vpn->loginInProgress = false;
-        OnForgetPasswordResult(w == 1);
+        OnForgetPasswordResult(w == 1, TakeResultInfo(l).GetMessage());
     } else if (id == WM_NETWORK_ERROR) {
         ShowLoginImage(false);
         vpn->loginInProgress = false;
@@ -503,12 +504,7 @@ void CQxVPNDlg::OnUserMessage(MSG* msg) {
         PostMessageW(mainDialog->GetSafeHwnd(), WM_NETWORK_ERROR_SHOWN, 0, 0);
     } else if (id == WM_NETWORK_TIMEOUT) {
         vpn->loginInProgress = false;
-        OnLoginResult(false);
-        ErrorInfo error;
-        error.SetCode(0);
-        error.SetMessage(kNetworkTimeout);
-        error.SetSuccess(false);
-        vpn->dataManager->SetErrorInfo(error);
+        OnLoginResult(false, kNetworkTimeout);
     } else if (id == WM_URLCONFIG_FAILED) {
         IsNetworkAlive();
     } else if (id == WM_FILL_REMEMBERED) {
@@ -591,7 +587,7 @@ void CQxVPNDlg::StopConnection() {
     if (VPN* vpn = LiveFacade()) vpn->Disconnect();
 }
 
-void CQxVPNDlg::OnLoginResult(bool ok) {
+void CQxVPNDlg::OnLoginResult(bool ok, const std::string& error) {
     VPN* vpn = VPN::GetInstance();
     ResetCredentials();
     registering = false;
@@ -602,7 +598,7 @@ void CQxVPNDlg::OnLoginResult(bool ok) {
     vpn->loginInProgress = false;
     if (!ok) {
         StopConnection();
-        SetTipText(vpn->dataManager->TakeErrorMessage());
+        SetTipText(error);
         return;
     }
     if (!FirstLoginSucceeded) {
@@ -642,10 +638,10 @@ void CQxVPNDlg::OnKickedOut() {
     SetTipText(kKickedOut);
 }
 
-void CQxVPNDlg::OnForgetPasswordResult(bool ok) {
+void CQxVPNDlg::OnForgetPasswordResult(bool ok, const std::string& error) {
     VPN* vpn = VPN::GetInstance();
     if (!ok) {
-        SetTipText(vpn->dataManager->TakeErrorMessage());
+        SetTipText(error);
         return;
     }
     vpn->taskManager->SaveUserCache();

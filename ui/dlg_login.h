@@ -51,10 +51,11 @@ public:
     void SetVersionText(const std::string& version);
     void ResetCredentials();
     void FillCredentialsFromUser();
-    void OnLoginResult(bool ok);
+    // `error`: the failure's text, which the result message carried.
+    void OnLoginResult(bool ok, const std::string& error);
     void Logout();
     void OnKickedOut();
-    void OnForgetPasswordResult(bool ok);
+    void OnForgetPasswordResult(bool ok, const std::string& error);
     void OnCheckFailed();
     void OnCheckUserResult(WPARAM usable, LPARAM period);
     void SetCheckTimer(WPARAM on, LPARAM period);

@@ -63,7 +63,7 @@ TEST_F(AccountCheckTest, StoppedServiceDisconnectsAndDisables) {
     EXPECT_EQ(store.GetUser().GetAvailable(), kServiceTraffic);
 }
 
-TEST_F(AccountCheckTest, RefusalDisconnectsKeepsTrafficAndStoresTheText) {
+TEST_F(AccountCheckTest, RefusalDisconnectsAndKeepsTraffic) {
     EXPECT_EQ(Check("status.checkuser=0"),
               (std::vector<UINT>{WM_CHECK_USER_RESULT, WM_CHECK_USER_REFUSED, WM_TRAFFIC_UPDATED}));
     EXPECT_EQ(window.First(WM_CHECK_USER_RESULT).w, 0u);
@@ -71,9 +71,6 @@ TEST_F(AccountCheckTest, RefusalDisconnectsKeepsTrafficAndStoresTheText) {
     EXPECT_EQ(connection.disconnects.load(), 1);
     EXPECT_EQ(store.GetUser().GetEnabled(), 0);
     EXPECT_EQ(store.GetUser().GetAvailable(), 5);
-    const ErrorInfo error = store.GetErrorInfo();
-    EXPECT_EQ(error.GetMessage(), "服務拒絕了請求");
-    EXPECT_EQ(error.GetKind(), 2);
 }
 
 TEST_F(AccountCheckTest, EmptyObjectReadsAsRefusal) {
@@ -110,9 +107,8 @@ TEST_F(AccountCheckTest, GateAndUnreadableAnswers) {
 
 TEST_F(AccountCheckTest, FailedCheckPostsCheckFailed) {
     EXPECT_EQ(Check("mode.checkuser=drop", WM_CHECK_FAILED), (std::vector<UINT>{WM_CHECK_FAILED}));
-    const ErrorInfo error = store.GetErrorInfo();
-    EXPECT_EQ(error.GetMessage(), "網絡超時");
-    EXPECT_EQ(error.GetKind(), 2);
+    // No window shows a text of the check: none travels with it.
+    EXPECT_EQ(window.First(WM_CHECK_FAILED).l, 0);
 }
 
 using AccountRequestTest = ServiceTest;
@@ -136,7 +132,7 @@ TEST_F(AccountRequestTest, PasswordChangeOutcomes) {
     manager->ChangePassword("wrong", "new5678");
     ASSERT_TRUE(window.WaitFor(WM_CHANGE_PASSWORD_RESULT));
     EXPECT_EQ(window.First(WM_CHANGE_PASSWORD_RESULT).w, 0u);
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "原密碼錯誤");
+    EXPECT_EQ(window.First(WM_CHANGE_PASSWORD_RESULT).result.GetMessage(), "原密碼錯誤");
     EXPECT_EQ(store.GetUser().GetPassword(), "vexa1234");
 
     // An answer that is no JSON is reported, not left hanging.
@@ -145,7 +141,7 @@ TEST_F(AccountRequestTest, PasswordChangeOutcomes) {
     manager->ChangePassword("vexa1234", "new5678");
     ASSERT_TRUE(window.WaitFor(WM_CHANGE_PASSWORD_RESULT));
     EXPECT_EQ(window.First(WM_CHANGE_PASSWORD_RESULT).w, 0u);
-    ErrorInfo error = store.GetErrorInfo();
+    ErrorInfo error = window.First(WM_CHANGE_PASSWORD_RESULT).result;
     EXPECT_EQ(error.GetMessage(), "解析失敗，請聯系客服");
     EXPECT_EQ(error.GetKind(), 1);
     EXPECT_EQ(error.GetCode(), 0);
@@ -158,7 +154,7 @@ TEST_F(AccountRequestTest, PasswordChangeOutcomes) {
     manager->ChangePassword("vexa1234", "new5678");
     ASSERT_TRUE(window.WaitFor(WM_CHANGE_PASSWORD_RESULT));
     EXPECT_EQ(window.First(WM_CHANGE_PASSWORD_RESULT).w, 0u);
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "網絡超時");
+    EXPECT_EQ(window.First(WM_CHANGE_PASSWORD_RESULT).result.GetMessage(), "網絡超時");
 
     // Accepted: stored and remembered.
     devservice::Reset();
@@ -166,7 +162,7 @@ TEST_F(AccountRequestTest, PasswordChangeOutcomes) {
     manager->ChangePassword("vexa1234", "new5678");
     ASSERT_TRUE(window.WaitFor(WM_CHANGE_PASSWORD_RESULT));
     EXPECT_EQ(window.First(WM_CHANGE_PASSWORD_RESULT).w, 1u);
-    error = store.GetErrorInfo();
+    error = window.First(WM_CHANGE_PASSWORD_RESULT).result;
     EXPECT_EQ(error.GetMessage(), "修改成功");
     EXPECT_EQ(error.GetCode(), 1);
     EXPECT_TRUE(error.IsSuccess());
@@ -201,8 +197,8 @@ TEST_F(AccountRequestTest, RecoveryNeedsAStoredAccount) {
     manager->ForgetPassword("NO-SUCH-DEVICE");
     ASSERT_TRUE(window.WaitFor(WM_FORGET_PASSWORD_RESULT));
     EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).w, 0u);
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "此設備沒有註冊過賬號");
-    EXPECT_EQ(store.GetErrorInfo().GetKind(), 4);
+    EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).result.GetMessage(), "此設備沒有註冊過賬號");
+    EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).result.GetKind(), 4);
 
     // The account is changed in place: traffic counted meanwhile by another thread (the
     // store's own writer, like the account check) is never written back older.
@@ -234,14 +230,14 @@ TEST_F(AccountRequestTest, RecoveryNeedsAStoredAccount) {
     manager->ForgetPassword("DEVICE-7");
     ASSERT_TRUE(window.WaitFor(WM_FORGET_PASSWORD_RESULT));
     EXPECT_EQ(window.Ids(), (std::vector<UINT>{WM_FORGET_PASSWORD_RESULT}));
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "找回密碼失敗");
+    EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).result.GetMessage(), "找回密碼失敗");
 
     // A failed request shows the task's own text.
     ASSERT_TRUE(devservice::Set("mode.forgetpass=drop"));
     window.Clear();
     manager->ForgetPassword("DEVICE-7");
     ASSERT_TRUE(window.WaitFor(WM_FORGET_PASSWORD_RESULT));
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "網絡錯誤");
+    EXPECT_EQ(window.First(WM_FORGET_PASSWORD_RESULT).result.GetMessage(), "網絡錯誤");
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 
 class CapturingHandler : public vpnTaskHandler {
 public:
-    CapturingHandler() : vpnTaskHandler(nullptr, nullptr, nullptr), reported(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    // No worker: the tests run their tasks themselves.
+    static inline const RequestRow kNoRow{};
+
+    CapturingHandler() : vpnTaskHandler(nullptr, nullptr, kNoRow), reported(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~CapturingHandler() override { CloseHandle(reported); }
 
     bool OnTaskSucceeded(XTask* task) override { return Record("succeeded", task); }

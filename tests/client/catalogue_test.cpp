@@ -72,15 +72,14 @@ TEST_F(CatalogueTest, TrafficMultipleAndFieldsThatDoNotDecipher) {
     }
 }
 
-TEST_F(CatalogueTest, FailedAddressRequestsAreRecorded) {
+TEST_F(CatalogueTest, FailedAddressRequestsAreReported) {
     ASSERT_TRUE(devservice::Set("mode.address=drop&mode.address_backup=drop"));
     manager->GetUrl();
     ASSERT_TRUE(window.WaitForCount(WM_URLCONFIG_FAILED, 2));
     window.PumpFor(200);
     EXPECT_EQ(window.Count(WM_URLCONFIG_READY), 0u);
-    const ErrorInfo error = store.GetErrorInfo();
-    EXPECT_EQ(error.GetMessage(), "網絡超時");
-    EXPECT_EQ(error.GetKind(), 5);
+    // No window shows a text of the address service: none travels with the failure.
+    EXPECT_EQ(window.First(WM_URLCONFIG_FAILED).l, 0);
 }
 
 TEST_F(CatalogueTest, FailedPackageRequestIsRepeatedABoundedNumberOfTimes) {

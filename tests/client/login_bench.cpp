@@ -42,7 +42,7 @@ int main() {
             QueryPerformanceCounter(&start);
             manager.Login("vexatest", "vexa1234");
             if (!window.WaitFor(WM_LOGIN_RESULT, 10000) || window.First(WM_LOGIN_RESULT).w != 1) {
-                std::fprintf(stderr, "sign-in %d failed: %s\n", i, store.GetErrorInfo().GetMessage().c_str());
+                std::fprintf(stderr, "sign-in %d failed: %s\n", i, window.First(WM_LOGIN_RESULT).result.GetMessage().c_str());
                 return 1;
             }
             QueryPerformanceCounter(&end);

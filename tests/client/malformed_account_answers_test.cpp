@@ -49,7 +49,7 @@ TEST_F(MalformedAccountAnswerTest, FailsWithItsTextAndKeepsTheStoredAccount) {
         {"sign-in, empty account name", "login", emptyName,
          [](TaskManager& m) { return m.Login("vexatest", "vexa1234"); }, WM_LOGIN_RESULT, unreadable},
         {"re-login without info", "login", noInfo, [](TaskManager& m) { return m.RefreshLogin(); },
-         WM_REFRESH_USER_RESULT, unreadable},
+         WM_REFRESH_USER_RESULT, ""},  // the account panel shows no text
         {"registration without info", "register", noInfo, [](TaskManager& m) { return m.RegisterDevice("DEVICE-9"); },
          WM_LOGIN_RESULT, unreadable},
         {"registration, fields that do not decipher", "register", undecipherable,
@@ -72,7 +72,7 @@ TEST_F(MalformedAccountAnswerTest, FailsWithItsTextAndKeepsTheStoredAccount) {
         window.PumpFor(100);
         EXPECT_EQ(window.First(c.result).w, 0u);
         EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
-        EXPECT_EQ(store.GetErrorInfo().GetMessage(), c.text);
+        EXPECT_EQ(window.First(c.result).result.GetMessage(), c.text);
 
         const User user = store.GetUser();
         EXPECT_TRUE(user.IsValid());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "client/result_message.h"
+
 namespace {
 const wchar_t kClassName[] = L"VexaClientTestWindow";
 }  // namespace
@@ -29,7 +31,8 @@ MessageWindow::~MessageWindow() {
 LRESULT CALLBACK MessageWindow::WindowProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     auto* self = reinterpret_cast<MessageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self != nullptr && message >= WM_USER) {
-        const PostedMessage posted{message, w, l};
+        PostedMessage posted{message, w, l, ErrorInfo()};
+        if (CarriesResultText(message)) posted.result = TakeResultInfo(l);
         if (self->onMessage) self->onMessage(posted);
         self->received_.push_back(posted);
         return 0;

@@ -6,10 +6,14 @@
 #include <functional>
 #include <vector>
 
+#include "model/error_info.h"
+
 struct PostedMessage {
     UINT id;
     WPARAM w;
     LPARAM l;
+    // What a result message carried (client/result_message.h), taken on arrival.
+    ErrorInfo result;
 };
 
 class MessageWindow {

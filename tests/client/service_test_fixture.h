@@ -92,7 +92,7 @@ protected:
     void SignIn(const std::string& account = "vexatest", const std::string& password = "vexa1234") {
         ASSERT_TRUE(manager->Login(account, password));
         ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
-        ASSERT_EQ(window.First(WM_LOGIN_RESULT).w, 1u) << store.GetErrorInfo().GetMessage();
+        ASSERT_EQ(window.First(WM_LOGIN_RESULT).w, 1u) << window.First(WM_LOGIN_RESULT).result.GetMessage();
         window.Clear();
     }
 

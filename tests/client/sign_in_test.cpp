@@ -85,7 +85,7 @@ TEST_F(SignInTest, RefusalCarriesTheServersDecodedText) {
     window.PumpFor(200);
     EXPECT_EQ(window.Ids(), (std::vector<UINT>{WM_LOGIN_STARTED, WM_LOGIN_RESULT}));
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
-    const ErrorInfo error = store.GetErrorInfo();
+    const ErrorInfo error = window.First(WM_LOGIN_RESULT).result;
     EXPECT_EQ(error.GetMessage(), "賬號或密碼錯誤");
     EXPECT_EQ(error.GetKind(), 0);
     EXPECT_FALSE(store.GetUser().IsValid());
@@ -101,7 +101,7 @@ TEST_F(SignInTest, NumbersBeyondThirtyTwoBitsMakeAMalformedAnswer) {
         ASSERT_TRUE(manager->Login("vexatest", "vexa1234"));
         ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT)) << status;
         EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u) << status;
-        EXPECT_EQ(store.GetErrorInfo().GetMessage(), "解析失敗，請聯系客服") << status;
+        EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "解析失敗，請聯系客服") << status;
         EXPECT_FALSE(store.GetUser().IsValid()) << status;
     }
 }
@@ -153,8 +153,33 @@ TEST_F(SignInTest, TimedOutSignInShowsNetworkTimeout) {
     manager->Login("vexatest", "vexa1234");
     ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 15000));
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "網絡超時");
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "網絡超時");
     EXPECT_EQ(window.Ids().front(), WM_LOGIN_STARTED);
+}
+
+// An answer must come within 6 s of the request's start. A sign-in queued on the web
+// worker behind a slow account check gets its answer too late: it fails with "網絡超時"
+// when the wait runs out, and the late answer is dropped: nothing stored, nothing posted.
+TEST_F(SignInTest, AnAnswerLaterThanTheCompletionWaitFailsTheRequestAndIsDropped) {
+    UseServiceBase();
+    SignIn();
+    const std::string session = store.GetUser().GetSessionId();
+    ASSERT_TRUE(devservice::Set("delay.checkuser=4&delay.login=3"));
+    const int since = devservice::NextSeq();
+    ASSERT_TRUE(manager->CheckUser());
+    ASSERT_TRUE(manager->Login("vexatest", "vexa1234"));
+    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 10000));
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "網絡超時");
+    EXPECT_EQ(window.Count(WM_CHECK_USER_RESULT), 1u);  // the check itself answered in time
+
+    // The sign-in was sent and answered after the wait had run out.
+    ASSERT_EQ(devservice::WaitForLog("login", 1, since, 5000).size(), 1u);
+    window.PumpFor(2500);
+    EXPECT_EQ(window.Count(WM_LOGIN_RESULT), 1u);
+    EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
+    EXPECT_EQ(window.Count(WM_SERVER_GROUPS_UPDATED), 0u);
+    EXPECT_EQ(store.GetUser().GetSessionId(), session);
 }
 
 TEST_F(SignInTest, TrailerIsCutOnlyWhenItEndsTheAnswer) {
@@ -166,7 +191,7 @@ TEST_F(SignInTest, TrailerIsCutOnlyWhenItEndsTheAnswer) {
     manager->Login("vexatest", "vexa1234");
     ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "解析失敗，請聯系客服");
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "解析失敗，請聯系客服");
 }
 
 TEST_F(SignInTest, RegistrationSignsTheDeviceIn) {
@@ -196,7 +221,7 @@ TEST_F(SignInTest, RegistrationNeverShowsNetworkTimeout) {
         manager->RegisterDevice("DEVICE-42");
         ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 15000)) << c.switches;
         EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
-        EXPECT_EQ(store.GetErrorInfo().GetMessage(), c.shown) << c.switches;
+        EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), c.shown) << c.switches;
     }
     // Without a keychain the request is not even sent.
     devservice::Reset();
@@ -204,7 +229,7 @@ TEST_F(SignInTest, RegistrationNeverShowsNetworkTimeout) {
     manager->RegisterDevice("");
     ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
     EXPECT_EQ(window.Ids().front(), WM_LOGIN_STARTED);
-    EXPECT_EQ(store.GetErrorInfo().GetMessage(), "注冊失敗");
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "注冊失敗");
     EXPECT_TRUE(devservice::Log("register").empty());
 }
 

@@ -242,11 +242,21 @@ TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
     EXPECT_TRUE(window.Ids().empty());
     EXPECT_EQ(vpn->dataManager->GetUser().GetPlanName(), "kept");
 
-    // Not JSON: a failed sign-in result.
-    ASSERT_TRUE(devservice::Set("status.refresh=1&mode.refresh=html"));
-    vpn->StartRefreshUserData();
-    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
-    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
+    // Not JSON, or accepted without the account: a failed sign-in result, and the stored
+    // plan stays as it was.
+    for (const std::string& malformed : {std::string("status.refresh=1&mode.refresh=html"),
+                                         "body.refresh=" + devservice::UrlEncode(R"({"status":1,"errorcode":""})")}) {
+        SCOPED_TRACE(malformed);
+        devservice::ResetSwitches();
+        ASSERT_TRUE(devservice::Set(malformed));
+        window.Clear();
+        vpn->StartRefreshUserData();
+        ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
+        EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
+        window.PumpFor(200);
+        EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
+        EXPECT_EQ(vpn->dataManager->GetUser().GetPlanName(), "kept");
+    }
 }
 
 // Each refresh runs on a thread that ends, and is let go, when its refresh is done: many

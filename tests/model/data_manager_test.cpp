@@ -314,21 +314,6 @@ TEST_F(DataManagerTest, NoticeDismissalSurvivesOnlyTheSameNotice)
     EXPECT_TRUE(store.GetNotice().IsValid());
 }
 
-TEST_F(DataManagerTest, AnErrorMessageIsShownOnce)
-{
-    ErrorInfo error;
-    error.SetMessage("failed");
-    error.SetKind(ErrorKindChangePassword);
-    error.SetSuccess(true);
-    store.SetErrorInfo(error);
-    EXPECT_EQ(error.GetMessage(), "");
-
-    EXPECT_EQ(store.GetErrorInfo().GetKind(), ErrorKindChangePassword);
-    EXPECT_TRUE(store.GetErrorInfo().IsSuccess());
-    EXPECT_EQ(store.TakeErrorMessage(), "failed");
-    EXPECT_EQ(store.TakeErrorMessage(), "");
-}
-
 TEST_F(DataManagerTest, DeviceCodeAndGroupIdGoThroughTheStore)
 {
     store.LoadDeviceCodeFromCache();

@@ -13,6 +13,7 @@
 #include "foundation/reg_cache.h"
 #include "model/configure.h"
 #include "model/data_manager.h"
+#include "model/error_info.h"
 #include "model/path_store.h"
 #include "resources/login_resource_ids.h"
 #include "resources/main_window_resource_ids.h"
@@ -191,8 +192,10 @@ TEST_F(LoginWindowTest, RefusedSignInShowsTheServicesTextOnceAndStaysOnTheLoginW
     EXPECT_TRUE(IsWindowVisible(Login()));
     EXPECT_FALSE(IsWindowVisible(Main()));
     EXPECT_FALSE(VPN::GetInstance()->loggedIn);
-    // The text was taken: a second failure without a new text shows nothing stale.
-    EXPECT_EQ(VPN::GetInstance()->dataManager->TakeErrorMessage(), "");
+    // The text came with that result: a failure that carries none shows nothing stale.
+    PostMessageW(Login(), WM_LOGIN_RESULT, 0, 0);
+    PumpFor(200);
+    EXPECT_EQ(Tip(), "");
 }
 
 // A busy start starves the one-shot fill timer (a timer fires only on an empty queue):
@@ -389,13 +392,12 @@ TEST_F(LoginWindowTest, ASignInResultArrivingWhileTheWindowIsDraggedIsHandledOnc
     ErrorInfo refusal;
     refusal.SetMessage("賬號或密碼錯誤");
     refusal.SetSuccess(false);
-    VPN::GetInstance()->dataManager->SetErrorInfo(refusal);
     movedWindow = Login();
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchMoveLoop, nullptr, GetCurrentThreadId());
     // The result comes while the user holds the window: the system's move loop, not our
     // pump, takes it from the queue. Enter ends the loop afterwards.
     PostMessageW(Login(), WM_LOGIN_STARTED, 0, 0);
-    PostMessageW(Login(), WM_LOGIN_RESULT, 0, 0);
+    PostMessageW(Login(), WM_LOGIN_RESULT, 0, reinterpret_cast<LPARAM>(new ErrorInfo(refusal)));
     PostMessageW(Login(), WM_KEYDOWN, VK_RETURN, 0);
     RECT at{};
     GetWindowRect(Login(), &at);
@@ -406,7 +408,7 @@ TEST_F(LoginWindowTest, ASignInResultArrivingWhileTheWindowIsDraggedIsHandledOnc
     EXPECT_FALSE(VPN::GetInstance()->loginInProgress);
     EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(Item(IDC_LOGIN_BUTTON), STM_GETIMAGE, IMAGE_BITMAP, 0)),
               login->loginImage.Get());
-    // Handled once: a second handling would have found the text taken and emptied the line.
+    // Handled once, with the text its result carried.
     EXPECT_EQ(Tip(), "賬號或密碼錯誤");
 }
 

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 #include "client/messages.h"
+#include "client/result_message.h"
 #include "client/task_manager.h"
 #include "connection/vpn.h"
 #include "foundation/ansi_text.h"
+#include "foundation/message_sender.h"
 #include "foundation/reg_cache.h"
 #include "model/configure.h"
 #include "model/data_manager.h"
+#include "model/error_info.h"
 #include "model/url_config.h"
 #include "tests/client/devservice_control.h"
 #include "tests/ui/facade_window_test_support.h"
@@ -298,7 +301,7 @@ protected:
         vpn->loggedIn = true;  // as after a sign-in, when the main window opens this one
         // The login window hands the result on.
         loginWindow.onMessage = [this](const PostedMessage& m) {
-            if (m.id == WM_CHANGE_PASSWORD_RESULT) dialog.OnChangeResult(m.w == 1);
+            if (m.id == WM_CHANGE_PASSWORD_RESULT) dialog.OnChangeResult(m.w == 1, m.result);
         };
     }
     void TearDown() override {
@@ -313,6 +316,12 @@ protected:
     void ClickOk() {
         SendMessageW(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(1019, STN_CLICKED),
                      reinterpret_cast<LPARAM>(dialog.okButton.GetSafeHwnd()));
+    }
+    // As the request's handler posts it to the login window.
+    void PostChangeResult(const ErrorInfo& result) {
+        MessageSender handler;
+        handler.SetTarget(loginWindow.handle());
+        PostResult(handler, WM_CHANGE_PASSWORD_RESULT, result);
     }
     std::wstring Status() { return Text(dialog.statusText); }
     COLORREF StatusColour() { return ColourOf(dialog.GetSafeHwnd(), dialog.statusText); }
@@ -384,13 +393,11 @@ TEST_F(ChangePasswordWindowTest, ResultTextTakesTheStoredColourAndSuccessCloses)
     failure.SetKind(ErrorKindChangePassword);
     failure.SetSuccess(false);
     failure.SetMessage("原密碼錯誤");
-    vpn->dataManager->SetErrorInfo(failure);
-    PostMessageW(loginWindow.handle(), WM_CHANGE_PASSWORD_RESULT, 0, 0);
+    PostChangeResult(failure);
     PumpPending();
     EXPECT_EQ(Status(), L"原密碼錯誤");
     EXPECT_EQ(StatusColour(), kRed);
     EXPECT_TRUE(IconShows(dialog.errorIcon));
-    EXPECT_TRUE(vpn->dataManager->GetErrorInfo().GetMessage().empty());  // taken
     EXPECT_TRUE(IsWindowVisible(dialog.GetSafeHwnd()));
     EXPECT_EQ(Text(dialog.newPasswordEdit.GetSafeHwnd()), L"22");
 
@@ -405,8 +412,7 @@ TEST_F(ChangePasswordWindowTest, ResultTextTakesTheStoredColourAndSuccessCloses)
     success.SetKind(ErrorKindChangePassword);
     success.SetSuccess(true);
     success.SetMessage("修改成功");
-    vpn->dataManager->SetErrorInfo(success);
-    PostMessageW(loginWindow.handle(), WM_CHANGE_PASSWORD_RESULT, 1, 0);
+    PostChangeResult(success);
     ASSERT_TRUE(PumpUntil([&] { return Status() == L"修改成功"; }, 1000));
     EXPECT_EQ(StatusColour(), kGreen);
     EXPECT_TRUE(IconShows(dialog.successIcon));
@@ -439,8 +445,7 @@ TEST_F(ChangePasswordWindowTest, ThePauseAfterASuccessGivesWayToWhatTheUserDidMe
         success.SetKind(ErrorKindChangePassword);
         success.SetSuccess(true);
         success.SetMessage("修改成功");
-        vpn->dataManager->SetErrorInfo(success);
-        PostMessageW(loginWindow.handle(), WM_CHANGE_PASSWORD_RESULT, 1, 0);
+        PostChangeResult(success);
         ASSERT_TRUE(PumpUntil([&] { return Status() == L"修改成功"; }, 1000));
         c.meanwhile();
         PumpUntil([] { return false; }, 2 * CDlgChangePWD::kHidePauseMs);
