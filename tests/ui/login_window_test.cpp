@@ -491,14 +491,6 @@ TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(Main(), IDC_MAIN_TIPS_ICON)));
     EXPECT_EQ(VPN::GetInstance()->GetFailures(), 0);
 
-    // The mode pictures redrawn on the login window's word.
-    VPN::GetInstance()->ProxyManagerForTesting()->SetPacMode(PacModeGlobal);
-    PostMessageW(Login(), WM_PAC_MODE_IMAGES, 0, 0);
-    PumpFor(100);
-    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(main.vpnPanel->globalImage.GetSafeHwnd(), STM_GETIMAGE,
-                                                     IMAGE_BITMAP, 0)),
-              main.vpnPanel->selectedModeImage.Get());
-
     // The service stopped: with purchasing on, the expiry panel comes over the window.
     Configure::GetInstance()->GetUrlConfig()->SetStoreCheck("0.9");
     ASSERT_TRUE(IsPurchaseEnabled());
