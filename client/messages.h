@@ -3,13 +3,12 @@
 
 // Every numbered window message of the client. Results and state changes go to the login
 // window; a message carries at most a flag and a number, the data are read back from the
-// data store, and a poster stores before it posts.
+// data store, and a poster stores before it posts. Gaps in the numbering stay
+// unused.
 
 // Window-to-window notices and the two timer commands.
-constexpr UINT WM_EXIT_APP = WM_USER + 1001;             // reserved, posted by nothing
 constexpr UINT WM_SERVER_CHOSEN = WM_USER + 1002;        // w = chosen row
 constexpr UINT WM_SERVICES_CLOSED = WM_USER + 1003;
-constexpr UINT WM_SERVICES_SHOW = WM_USER + 1004;        // reserved, posted by nothing
 constexpr UINT WM_LOGOUT = WM_USER + 1005;
 constexpr UINT WM_PAYMENT_DONE = WM_USER + 1006;
 constexpr UINT WM_PAYMENT_TIP_CLOSED = WM_USER + 1007;
@@ -21,9 +20,7 @@ constexpr UINT WM_TIMEUP_BUY = WM_USER + 1011;
 // Sign-in, registration, password-change and account-check results (w = 1 success).
 constexpr UINT WM_LOGIN_STARTED = WM_USER + 2001;
 constexpr UINT WM_LOGIN_RESULT = WM_USER + 2002;
-constexpr UINT WM_PROXY_STATE_CHANGED_ALIAS1 = WM_USER + 2004;  // reserved: as WM_PROXY_STATE_CHANGED
 constexpr UINT WM_REFRESH_USER_RESULT = WM_USER + 2006;
-constexpr UINT WM_PROXY_STATE_CHANGED_ALIAS2 = WM_USER + 2007;  // reserved: as WM_PROXY_STATE_CHANGED
 constexpr UINT WM_CHANGE_PASSWORD_RESULT = WM_USER + 2008;
 constexpr UINT WM_CHECK_USER_RESULT = WM_USER + 2009;    // w = 1 usable; l = next check period, s
 constexpr UINT WM_CHECK_FAILED = WM_USER + 2010;
@@ -41,24 +38,17 @@ constexpr UINT WM_SERVICE_LIST_UPDATED = WM_USER + 2202;
 constexpr UINT WM_BUY_RECORDS_UPDATED = WM_USER + 2203;
 constexpr UINT WM_NOTICE_UPDATED = WM_USER + 2204;
 constexpr UINT WM_URLCONFIG_READY = WM_USER + 2205;
-constexpr UINT WM_PROXY_STATE_CHANGED_ALIAS3 = WM_USER + 2207;  // reserved: as WM_PROXY_STATE_CHANGED
 constexpr UINT WM_CACHE_LOADED = WM_USER + 2208;         // w = 1
 constexpr UINT WM_PROXY_STATE_CHANGED = WM_USER + 2209;
 constexpr UINT WM_TRAFFIC_UPDATED = WM_USER + 2210;
 constexpr UINT WM_VPN_PANEL_LINK = WM_USER + 2211;
 constexpr UINT WM_USER_PANEL_BUY = WM_USER + 2212;
-constexpr UINT WM_PAC_MODE_IMAGES = WM_USER + 2213;      // reserved, posted by nothing
 
 // Account recovery, network failure, address-service failure and progress ticks.
 constexpr UINT WM_FORGET_PASSWORD_RESULT = WM_USER + 2300;
 constexpr UINT WM_NETWORK_ERROR = WM_USER + 2301;
 constexpr UINT WM_NETWORK_ERROR_SHOWN = WM_USER + 2302;
-constexpr UINT WM_LOGIN_TICK = WM_USER + 2303;
-constexpr UINT WM_NETWORK_TIMEOUT = WM_USER + 2304;      // reserved, posted by nothing
 constexpr UINT WM_URLCONFIG_FAILED = WM_USER + 2305;
-constexpr UINT WM_FILL_REMEMBERED = WM_USER + 2307;      // reserved, posted by nothing
-constexpr UINT WM_CHANGE_PASSWORD_TICK = WM_USER + 2308;
-constexpr UINT WM_REGISTER_TICK = WM_USER + 2309;
 constexpr UINT WM_STARTUP_DONE = WM_USER + 2310;
 
 // Title-bar buttons of every dialog.

@@ -14,9 +14,8 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 }  // namespace
 
 ProxyManager::ProxyManager(IDataStore* store, TaskManager* manager)
-    : DataUser(store),
-      TaskStarter(manager),
-      localPort(Configure::GetInstance()->GetVpnConfig()->GetLocalPort()),
+    : localPort(Configure::GetInstance()->GetVpnConfig()->GetLocalPort()),
+      dataStore(store),
       tasks(manager),
       endpoint(store->GetPathStore(), *this),
       pipeServer(endpoint, store->GetPathStore(), *this) {

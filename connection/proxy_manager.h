@@ -5,14 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "client/task_starter.h"
 #include "connection/agent_link_events.h"
 #include "connection/proxy_state.h"
 #include "connection/sys_proxy_setting.h"
 #include "connection/xvor_pipe_server.h"
 #include "connection/xvor_pipe_server_agent.h"
 #include "foundation/message_sender.h"
-#include "model/data_user.h"
 #include "model/server.h"
 
 class CheckUserState;
@@ -34,9 +32,10 @@ class TaskManager;
 // Transitions come from the user interface, the link thread and the check's worker; each
 // runs whole under one lock, and so does every send of the server (a stop and a resend
 // never cross).
-class ProxyManager : public MessageSender, public DataUser, public TaskStarter, public IAgentLinkEvents {
+class ProxyManager : public MessageSender, public IAgentLinkEvents {
 public:
-    // `tasks` is the manager that also starts the connectivity check.
+    // `store` gives the agent's paths; `tasks` starts the connectivity check. Neither is
+    // owned.
     ProxyManager(IDataStore* store, TaskManager* tasks);
     ~ProxyManager() override;
     ProxyManager(const ProxyManager&) = delete;
@@ -115,6 +114,7 @@ private:
     bool oursOn = false;
     // No agent could be started; cleared when one connects.
     bool agentUnavailable = false;
+    IDataStore* dataStore;
     TaskManager* tasks;
     CheckUserState* checkUserState = nullptr;
     std::atomic<IAgentReportListener*> reportListener{nullptr};

@@ -261,3 +261,47 @@ void VPN::OnCheckFailed() {
     std::lock_guard<std::mutex> guard(eventsLock);
     if (eventsOpen) proxyManager->OnCheckFailed();
 }
+
+void VPN::RequestServiceAddresses() { taskManager->GetUrl(); }
+
+void VPN::LoadCache() { taskManager->LoadCache(); }
+
+bool VPN::StartAgent() { return proxyManager->ExtractAgentFiles(); }
+
+void VPN::SignIn(const std::string& account, const std::string& password) { taskManager->Login(account, password); }
+
+void VPN::RegisterDevice() { taskManager->RegisterDevice(dataManager->GetDeviceCode().GetCodeWithSuffix()); }
+
+void VPN::RecoverAccount() { taskManager->ForgetPassword(dataManager->GetDeviceCode().GetCodeWithSuffix()); }
+
+bool VPN::ChangePassword(const std::string& current, const std::string& replacement) {
+    return taskManager->ChangePassword(current, replacement);
+}
+
+void VPN::CheckAccount() { taskManager->CheckUser(); }
+
+void VPN::RequestNotice() { taskManager->GetNotice(); }
+
+void VPN::SaveUserCache() { taskManager->SaveUserCache(); }
+
+User VPN::GetUser() { return dataManager->GetUser(); }
+
+ServerList VPN::GetServerList() { return dataManager->GetServerList(); }
+
+std::string VPN::GetChosenGroupId() { return dataManager->GetSelectGroupId().GetGroupId(); }
+
+bool VPN::IsDataReady() { return dataManager->IsReady(); }
+
+bool VPN::SetUserEnabled(int32_t enabled) { return dataManager->SetUserEnabled(enabled); }
+
+ProxyState VPN::GetProxyState() { return proxyManager->GetState(); }
+
+uint8_t VPN::GetPacMode() { return proxyManager->GetPacMode(); }
+
+void VPN::SetPacMode(uint8_t mode) { proxyManager->SetPacMode(mode); }
+
+std::string VPN::GetLocalPort() { return proxyManager->GetLocalPort(); }
+
+IDataStore* VPN::CatalogueStore() { return dataManager; }
+
+IVpnTaskManager* VPN::CatalogueTasks() { return taskManager; }

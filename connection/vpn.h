@@ -12,11 +12,16 @@
 #include "connection/agent_link_events.h"
 #include "connection/check_user_state.h"
 #include "connection/login_state.h"
+#include "connection/proxy_state.h"
 #include "connection/vpn_models.h"
 #include "foundation/job_threads.h"
 #include "foundation/unique_handle.h"
 #include "foundation/xsingleton.h"
+#include "model/server_list.h"
+#include "model/user.h"
 
+class IDataStore;
+class IVpnTaskManager;
 class ServerSelecter;
 
 // The process-wide facade the windows reach the system through: owns the managers, holds
@@ -64,7 +69,47 @@ public:
     void OnCheckPassed() override;
     void OnCheckFailed() override;
 
+    // What the windows ask of the system, on the user-interface thread. Requests return at
+    // once; their outcome arrives as a window message.
+    // Start-up: the service's addresses asked for, the cache loaded, the agent written
+    // out with its link listening.
+    void RequestServiceAddresses();
+    void LoadCache();
+    bool StartAgent();
+    void SignIn(const std::string& account, const std::string& password);
+    void RegisterDevice();
+    void RecoverAccount();
+    bool ChangePassword(const std::string& current, const std::string& replacement);
+    void CheckAccount();
+    void RequestNotice();
+    void SaveUserCache();
+    // The stored records the windows show (copies).
+    User GetUser();
+    ServerList GetServerList();
+    std::string GetChosenGroupId();
+    // A sign-in can start: the service's base URL is known and an account is stored.
+    bool IsDataReady();
+    // True when the account's usability changed.
+    bool SetUserEnabled(int32_t enabled);
+    // The connection as the windows show it.
+    ProxyState GetProxyState();
+    uint8_t GetPacMode();
+    void SetPacMode(uint8_t mode);
+    std::string GetLocalPort();
+    // Where the catalogue windows read and request when their owner gives them nothing
+    // else.
+    IDataStore* CatalogueStore();
+    IVpnTaskManager* CatalogueTasks();
+
     ServerSelecter* selecter = nullptr;
+
+private:
+    // These two still read a request's error from the store, and save the account once a
+    // password change succeeded, through the managers.
+    friend class CQxVPNDlg;
+    friend class CDlgChangePWD;
+
+public:
 
     // How a web address reaches the browser and how the user is asked about a new
     // version; the shell and a message box unless a test replaces them.

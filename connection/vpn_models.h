@@ -6,7 +6,8 @@ class ProxyManager;
 class TaskManager;
 
 // Owns the three managers: the data store, the task manager over it and the connection
-// state machine over both. Created in that order and deleted in the reverse.
+// state machine over both. Created in that order and deleted in the reverse. They are the
+// facade's own: nothing outside it holds one.
 class VPNModels {
 public:
     VPNModels();
@@ -21,6 +22,13 @@ public:
     // managers' threads.
     void DestroyManagers();
 
+    // Tests only, to set up and inspect what the managers hold; the windows go through
+    // the facade's operations.
+    DataManager* DataManagerForTesting() { return dataManager; }
+    TaskManager* TaskManagerForTesting() { return taskManager; }
+    ProxyManager* ProxyManagerForTesting() { return proxyManager; }
+
+protected:
     TaskManager* taskManager = nullptr;
     DataManager* dataManager = nullptr;
     ProxyManager* proxyManager = nullptr;

@@ -97,7 +97,7 @@ void CDlgChangePWD::ResetInputs() {
 
 void CDlgChangePWD::RefreshData() {
     ResetInputs();
-    const User user = VPN::GetInstance()->dataManager->GetUser();
+    const User user = VPN::GetInstance()->GetUser();
     SetWindowTextW(oldPasswordEdit.GetSafeHwnd(), AnsiToWide(user.GetPassword()).c_str());
     SetFocus(newPasswordEdit.GetSafeHwnd());
 }
@@ -125,7 +125,7 @@ void CDlgChangePWD::OnClickedOk() {
         SetStatus(kNeedSixDigits, false);
         return;
     }
-    if (!VPN::GetInstance()->taskManager->ChangePassword(WideToAnsi(current), WideToAnsi(replacement))) {
+    if (!VPN::GetInstance()->ChangePassword(WideToAnsi(current), WideToAnsi(replacement))) {
         SetStatus(kStartRefused, false);
         return;
     }

@@ -2,8 +2,6 @@
 
 #include "client/messages.h"
 #include "client/result_message.h"
-#include "client/task_manager.h"
-#include "connection/proxy_manager.h"
 #include "connection/vpn.h"
 #include "foundation/ansi_text.h"
 #include "model/configure.h"
@@ -13,8 +11,11 @@
 #include "resources/ui_resource_ids.h"
 #include "ui/catalogue_controls.h"
 #include "ui/control_layout.h"
+#include "ui/dlg_buy_record.h"
+#include "ui/dlg_change_password.h"
 #include "ui/dlg_main.h"
 #include "ui/dlg_notice.h"
+#include "ui/dlg_service.h"
 #include "ui/dlg_tip.h"
 #include "ui/kv_shared_objects.h"
 #include "ui/network_alive.h"
@@ -34,7 +35,6 @@ constexpr char kSigningInRemembered[] = "正在登陸...";
 constexpr char kLoadingUser[] = "用戶信息加載...";
 constexpr char kRegistering[] = "自動注冊並登陸...";
 constexpr char kNetworkError[] = "網絡錯誤";
-constexpr char kNetworkTimeout[] = "網絡超時";
 constexpr char kRegisterFailed[] = "注冊失敗請重啟軟件...";
 constexpr char kKickedOut[] = "賬號已在其他設備登入,請重新登錄!";
 constexpr char kFreePlanTip[] = "非vip每日200M體驗套餐";
@@ -86,6 +86,10 @@ void CQxVPNDlg::CreateOwnedWindows() {
         sender->SetTarget(hwnd);
         sender->PropagateTarget();
     }
+    // The windows whose results pass through here, found once.
+    servicesWindow = mainDialog->services.get();
+    recordsWindow = servicesWindow->recordsWindow.get();
+    changePasswordWindow = mainDialog->changePasswordDialog.get();
     tips = std::make_unique<CDlgTips>();
     tips->Create(nullptr);
     CreateShadow(IDR_PNG_SHADOW_LOGIN);
@@ -112,16 +116,15 @@ BOOL CQxVPNDlg::OnInitDialog() {
         sender->SetTarget(hwnd);
         sender->PropagateTarget();
     }
-    loginParams->owner = this;
 
     VPN* vpn = VPN::GetInstance();
     vpn->InitData();
     vpn->SetTarget(hwnd);
     vpn->PropagateTarget();
-    vpn->taskManager->GetUrl();
+    vpn->RequestServiceAddresses();
     SetTipText(kLoadingConfig);
-    vpn->taskManager->LoadCache();
-    vpn->proxyManager->ExtractAgentFiles();
+    vpn->LoadCache();
+    vpn->StartAgent();
     SetTimer(hwnd, kFillTimer, 10, nullptr);
 
     RECT work{};
@@ -227,7 +230,7 @@ std::wstring CQxVPNDlg::FieldText(const CEditKv& edit) const { return ControlTex
 void CQxVPNDlg::ShowLoginImage(bool busy) { loginButton.SetImage(busy ? loginBusyImage : loginImage); }
 
 void CQxVPNDlg::FillCredentialsFromUser() {
-    const User user = VPN::GetInstance()->dataManager->GetUser();
+    const User user = VPN::GetInstance()->GetUser();
     const bool hasUser = user.IsValid();
     if (hasUser && !user.GetUserName().empty()) SetAccountText(user.GetUserName());
     else ShowPlaceholder(accountEdit, kAccountPlaceholder);
@@ -241,12 +244,10 @@ void CQxVPNDlg::FillCredentialsFromUser() {
 void CQxVPNDlg::ResetCredentials() {
     loginParams->account.clear();
     loginParams->password.clear();
-    const User user = VPN::GetInstance()->dataManager->GetUser();
+    const User user = VPN::GetInstance()->GetUser();
     if (user.IsValid()) {
         loginParams->account = user.GetUserName();
         loginParams->password = user.GetPassword();
-        accountText = AnsiToWide(user.GetUserName());
-        passwordText = AnsiToWide(user.GetPassword());
         SetAccountText(user.GetUserName());
         SetPasswordText(user.GetPassword());
     }
@@ -321,14 +322,12 @@ void CQxVPNDlg::OnLoginButton() {
     SetTipText("");
     vpn->loginInProgress = false;
     OutputDebugStringA("login\n");
-    accountText = FieldText(accountEdit);
-    passwordText = FieldText(passwordEdit);
-    const std::string account = WideToAnsi(accountText);
-    const std::string password = WideToAnsi(passwordText);
+    const std::string account = WideToAnsi(FieldText(accountEdit));
+    const std::string password = WideToAnsi(FieldText(passwordEdit));
     const bool noAccount = account.empty() || account == kAccountPlaceholder;
     const bool noPassword = password.empty() || password == kPasswordPlaceholder;
     if (noAccount && noPassword) {
-        vpn->taskManager->RegisterDevice(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
+        vpn->RegisterDevice();
         return;
     }
     if (noAccount) { SetTipText(kAccountPlaceholder); return; }
@@ -339,10 +338,7 @@ void CQxVPNDlg::OnLoginButton() {
     StartSignIn();
 }
 
-void CQxVPNDlg::OnForgetPassword() {
-    VPN* vpn = VPN::GetInstance();
-    vpn->taskManager->ForgetPassword(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
-}
+void CQxVPNDlg::OnForgetPassword() { VPN::GetInstance()->RecoverAccount(); }
 
 // --- sign-in and registration ------------------------------------------------------------
 // All on the window's thread: the task manager's operations return at once, and what has
@@ -368,12 +364,11 @@ void CQxVPNDlg::StartRegistration() {
 }
 
 void CQxVPNDlg::SendSignIn(const LoginParams& params) {
-    VPN::GetInstance()->taskManager->Login(params.account, params.password);
+    VPN::GetInstance()->SignIn(params.account, params.password);
 }
 
 void CQxVPNDlg::SendRegistration() {
-    VPN* vpn = VPN::GetInstance();
-    vpn->taskManager->RegisterDevice(vpn->dataManager->GetDeviceCode().GetCodeWithSuffix());
+    VPN::GetInstance()->RegisterDevice();
     StartTicks();
 }
 
@@ -424,95 +419,95 @@ void CQxVPNDlg::StartVersionCheck() {
 
 // --- the dispatcher ----------------------------------------------------------------------
 
+// One row for each message something posts to this window: its own reactions, and the
+// results it hands to the one window each is for (resolved when the windows are made).
+const CQxVPNDlg::Reaction CQxVPNDlg::kReactions[] = {
+    {WM_LOGOUT, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.Logout(); }},
+    {WM_SET_CHECK_TIMER, [](CQxVPNDlg& d, WPARAM w, LPARAM l) { d.SetCheckTimer(w, l); }},
+    {WM_SET_UPLOAD_TIMER, [](CQxVPNDlg& d, WPARAM w, LPARAM l) { d.SetUploadTimer(w, l); }},
+    {WM_LOGIN_STARTED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnLoginStarted(); }},
+    {WM_LOGIN_RESULT, [](CQxVPNDlg& d, WPARAM w, LPARAM l) {
+         VPN::GetInstance()->loginInProgress = false;
+         d.OnLoginResult(w == 1, TakeResultInfo(l).GetMessage());
+     }},
+    {WM_FORGET_PASSWORD_RESULT, [](CQxVPNDlg& d, WPARAM w, LPARAM l) {
+         VPN::GetInstance()->loginInProgress = false;
+         d.OnForgetPasswordResult(w == 1, TakeResultInfo(l).GetMessage());
+     }},
+    {WM_CACHE_LOADED, [](CQxVPNDlg& d, WPARAM w, LPARAM) { d.OnCacheLoaded(w); }},
+    {WM_URLCONFIG_READY, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnUrlConfigReady(); }},
+    // No visible reaction: the answer is dropped.
+    {WM_URLCONFIG_FAILED, [](CQxVPNDlg&, WPARAM, LPARAM) { IsNetworkAlive(); }},
+    {WM_USER_UPDATED, [](CQxVPNDlg& d, WPARAM, LPARAM) {
+         d.mainDialog->RefreshData();
+         VPN::GetInstance()->SaveUserCache();
+     }},
+    {WM_SERVER_GROUPS_UPDATED, [](CQxVPNDlg&, WPARAM, LPARAM) { VPN::GetInstance()->DownloadMissingGroupImages(); }},
+    {WM_CHECK_USER_RESULT, [](CQxVPNDlg& d, WPARAM w, LPARAM l) { d.OnCheckUserResult(w, l); }},
+    {WM_CHECK_FAILED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnCheckFailed(); }},
+    {WM_CHECK_USER_DOWNGRADED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnCheckUserDowngraded(); }},
+    {WM_CHECK_USER_STOPPED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnCheckUserStopped(); }},
+    {WM_CHECK_USER_REFUSED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnCheckUserRefused(); }},
+    {WM_KICKED_OUT, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnKickedOut(); }},
+    {WM_NETWORK_ERROR, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.OnNetworkError(); }},
+    // Results for the other windows.
+    {WM_PROXY_STATE_CHANGED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.mainDialog->RefreshConnectState(); }},
+    {WM_CONNECTION_FAILED,
+     [](CQxVPNDlg& d, WPARAM w, LPARAM) { d.mainDialog->OnConnectionFailed(static_cast<uint32_t>(w)); }},
+    {WM_REFRESH_USER_RESULT, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.mainDialog->RefreshUserPanel(); }},
+    {WM_TRAFFIC_UPDATED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.mainDialog->RefreshUserPanel(); }},
+    {WM_CHANGE_PASSWORD_RESULT, [](CQxVPNDlg& d, WPARAM w, LPARAM l) { d.changePasswordWindow->OnChangeResult(w == 1, TakeResultInfo(l)); }},
+    {WM_SERVICE_LIST_UPDATED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.servicesWindow->RefreshData(); }},
+    {WM_BUY_RECORDS_UPDATED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.recordsWindow->RefreshData(); }},
+    {WM_NOTICE_UPDATED, [](CQxVPNDlg& d, WPARAM, LPARAM) { d.notice->RefreshNotice(); }},
+};
+
 void CQxVPNDlg::OnUserMessage(MSG* msg) {
-    VPN* vpn = LiveFacade();
-    if (!vpn || !mainDialog) return;
-    const WPARAM w = msg->wParam;
-    const LPARAM l = msg->lParam;
-    const UINT id = msg->message;
-    if (id == WM_EXIT_APP) {
-        EndDialog(0);
-    } else if (id == WM_LOGOUT) {
-        Logout();
-    } else if (id == WM_SET_CHECK_TIMER) {
-        SetCheckTimer(w, l);
-    } else if (id == WM_SET_UPLOAD_TIMER) {
-        SetUploadTimer(w, l);
-    } else if (id == WM_LOGIN_STARTED) {
-        vpn->loginInProgress = true;
-        SetTipText("");
-        ShowLoginImage(true);
-    } else if (id == WM_LOGIN_RESULT) {
-        vpn->loginInProgress = false;
-        OnLoginResult(w == 1, TakeResultInfo(l).GetMessage());
-    } else if (id == WM_PROXY_STATE_CHANGED || id == WM_PROXY_STATE_CHANGED_ALIAS1 ||
-               id == WM_PROXY_STATE_CHANGED_ALIAS2 || id == WM_PROXY_STATE_CHANGED_ALIAS3) {
-        mainDialog->RefreshConnectState();
-    } else if (id == WM_CONNECTION_FAILED) {
-        mainDialog->OnConnectionFailed(static_cast<uint32_t>(w));
-    } else if (id == WM_REFRESH_USER_RESULT || id == WM_TRAFFIC_UPDATED) {
-        mainDialog->RefreshUserPanel();
-    } else if (id == WM_CHANGE_PASSWORD_RESULT) {
-        mainDialog->changePasswordDialog->OnChangeResult(w == 1, TakeResultInfo(l));
-    } else if (id == WM_CHECK_USER_RESULT) {
-        OnCheckUserResult(w, l);
-    } else if (id == WM_CHECK_FAILED) {
-        OnCheckFailed();
-    } else if (id == WM_CHECK_USER_DOWNGRADED || id == WM_CHECK_USER_STOPPED) {
-        if (id == WM_CHECK_USER_DOWNGRADED) {
-            if (vpn->selecter) vpn->selecter->EnsureFreeGroup();
-            vpn->StartRefreshUserData();
-            vpn->Post(WM_SET_UPLOAD_TIMER, 1, 20);
-        }
-        if (vpn->loggedIn) {
-            vpn->Disconnect();
-            mainDialog->RefreshData();
-            PostMessageW(mainDialog->GetSafeHwnd(), WM_CONNECTION_STOPPED, 0, 0);
-        }
-    } else if (id == WM_CHECK_USER_REFUSED) {
-        if (vpn->loggedIn) {
-            vpn->OnLoggedOut();
-            mainDialog->RefreshData();
-            PostMessageW(mainDialog->GetSafeHwnd(), WM_CHECK_USER_REFUSED, 0, 0);
-        }
-    } else if (id == WM_KICKED_OUT) {
-        OnKickedOut();
-    } else if (id == WM_USER_UPDATED) {
-        mainDialog->RefreshData();
-        vpn->taskManager->SaveUserCache();
-    } else if (id == WM_SERVER_GROUPS_UPDATED) {
-        vpn->DownloadMissingGroupImages();
-    } else if (id == WM_SERVICE_LIST_UPDATED) {
-        mainDialog->services->RefreshData();
-    } else if (id == WM_BUY_RECORDS_UPDATED) {
-        if (mainDialog->services->recordsWindow) mainDialog->services->recordsWindow->RefreshData();
-    } else if (id == WM_NOTICE_UPDATED) {
-        if (notice) notice->RefreshNotice();
-    } else if (id == WM_URLCONFIG_READY) {
-        OnUrlConfigReady();
-    } else if (id == WM_CACHE_LOADED) {
-        OnCacheLoaded(w);
-    } else if (id == WM_PAC_MODE_IMAGES) {
-        mainDialog->vpnPanel->UpdateModeImages();
-    } else if (id == WM_FORGET_PASSWORD_RESULT) {
-        vpn->loginInProgress = false;
-        OnForgetPasswordResult(w == 1, TakeResultInfo(l).GetMessage());
-    } else if (id == WM_NETWORK_ERROR) {
-        ShowLoginImage(false);
-        vpn->loginInProgress = false;
-        SetTipText(kNetworkError);
-        PostMessageW(mainDialog->GetSafeHwnd(), WM_NETWORK_ERROR_SHOWN, 0, 0);
-    } else if (id == WM_NETWORK_TIMEOUT) {
-        vpn->loginInProgress = false;
-        OnLoginResult(false, kNetworkTimeout);
-    } else if (id == WM_URLCONFIG_FAILED) {
-        IsNetworkAlive();
-    } else if (id == WM_FILL_REMEMBERED) {
-        if (!loginParams->account.empty() && !loginParams->password.empty()) {
-            SetAccountText(loginParams->account);
-            SetPasswordText(loginParams->password);
-        }
+    if (!LiveFacade() || !mainDialog) return;
+    for (const Reaction& reaction : kReactions) {
+        if (reaction.id != msg->message) continue;
+        reaction.react(*this, msg->wParam, msg->lParam);
+        return;
     }
+}
+
+void CQxVPNDlg::OnLoginStarted() {
+    VPN::GetInstance()->loginInProgress = true;
+    SetTipText("");
+    ShowLoginImage(true);
+}
+
+void CQxVPNDlg::OnNetworkError() {
+    ShowLoginImage(false);
+    VPN::GetInstance()->loginInProgress = false;
+    SetTipText(kNetworkError);
+    PostMessageW(mainDialog->GetSafeHwnd(), WM_NETWORK_ERROR_SHOWN, 0, 0);
+}
+
+// A downgraded account keeps to the free groups, has its plan read again and its traffic
+// uploaded, and its connection ends as a stopped one's does.
+void CQxVPNDlg::OnCheckUserDowngraded() {
+    VPN* vpn = VPN::GetInstance();
+    if (vpn->selecter) vpn->selecter->EnsureFreeGroup();
+    vpn->StartRefreshUserData();
+    vpn->Post(WM_SET_UPLOAD_TIMER, 1, 20);
+    OnCheckUserStopped();
+}
+
+void CQxVPNDlg::OnCheckUserStopped() {
+    VPN* vpn = VPN::GetInstance();
+    if (!vpn->loggedIn) return;
+    vpn->Disconnect();
+    mainDialog->RefreshData();
+    PostMessageW(mainDialog->GetSafeHwnd(), WM_CONNECTION_STOPPED, 0, 0);
+}
+
+void CQxVPNDlg::OnCheckUserRefused() {
+    VPN* vpn = VPN::GetInstance();
+    if (!vpn->loggedIn) return;
+    vpn->OnLoggedOut();
+    mainDialog->RefreshData();
+    PostMessageW(mainDialog->GetSafeHwnd(), WM_CHECK_USER_REFUSED, 0, 0);
 }
 
 void CQxVPNDlg::OnLoginTick() {
@@ -543,17 +538,14 @@ void CQxVPNDlg::OnCacheLoaded(WPARAM ok) {
         SetTipText(kNetworkError);
         return;
     }
-    if (vpn->dataManager->IsReady()) {
-        vpn->taskManager->LoadCache();
-        const User user = vpn->dataManager->GetUser();
+    if (vpn->IsDataReady()) {
+        vpn->LoadCache();
+        const User user = vpn->GetUser();
         if (user.IsValid()) {
-            passwordText = AnsiToWide(user.GetPassword());
-            accountText = AnsiToWide(user.GetUserName());
             SetAccountText(user.GetUserName());
             SetPasswordText(user.GetPassword());
         }
         ResetCredentials();
-        loginParams->owner = this;
         SetTipText(kSigningInRemembered);
         StartSignIn();
     } else {
@@ -575,7 +567,7 @@ void CQxVPNDlg::OnUrlConfigReady() {
     VPN* vpn = VPN::GetInstance();
     mainDialog->userPanel->RefreshData();
     PostMessageW(mainDialog->GetSafeHwnd(), WM_STARTUP_DONE, 0, 0);
-    vpn->taskManager->GetNotice();
+    vpn->RequestNotice();
     vpn->ApplyRoutes();
     StartVersionCheck();
     UrlConfigReadySeen = true;
@@ -602,7 +594,7 @@ void CQxVPNDlg::OnLoginResult(bool ok, const std::string& error) {
         return;
     }
     if (!FirstLoginSucceeded) {
-        const User user = vpn->dataManager->GetUser();
+        const User user = vpn->GetUser();
         if (user.IsValid() && user.GetVip() == 0 && tips) {
             tips->SetTipText(kFreePlanTip);
             tips->FitHeightToText(kFreePlanTip);
@@ -644,14 +636,11 @@ void CQxVPNDlg::OnForgetPasswordResult(bool ok, const std::string& error) {
         SetTipText(error);
         return;
     }
-    vpn->taskManager->SaveUserCache();
-    const User user = vpn->dataManager->GetUser();
+    vpn->SaveUserCache();
+    const User user = vpn->GetUser();
     if (user.IsValid()) {
-        passwordText = AnsiToWide(user.GetPassword());
-        accountText = AnsiToWide(user.GetUserName());
         SetAccountText(user.GetUserName());
         SetPasswordText(user.GetPassword());
-        loginParams->owner = this;
         loginParams->account = user.GetUserName();
         loginParams->password = user.GetPassword();
     }
@@ -671,7 +660,7 @@ void CQxVPNDlg::OnCheckUserResult(WPARAM usable, LPARAM period) {
     // A check answered after the sign-out starts nothing again.
     if (!vpn->loggedIn) return;
     vpn->ResetFailures();
-    vpn->dataManager->SetUserEnabled(static_cast<int32_t>(usable));
+    vpn->SetUserEnabled(static_cast<int32_t>(usable));
     // The service's period, checked: a missing or unusable one means the default.
     const int32_t seconds = ServicePeriodSeconds(period, kDefaultCheckSeconds);
     if (seconds != checkPeriod) {
@@ -705,7 +694,7 @@ void CQxVPNDlg::OnTimer(UINT_PTR id) {
         KillTimer(hwnd, kFillTimer);
         FillCredentialsFromUser();
     } else if (id == kCheckTimer) {
-        vpn->taskManager->CheckUser();
+        vpn->CheckAccount();
     } else if (id == kTipsTimer) {
         KillTimer(hwnd, kTipsTimer);
         if (tips) tips->HideDialog();

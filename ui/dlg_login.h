@@ -10,12 +10,12 @@
 #include "ui/prompt_thread.h"
 #include "ui/static_kv.h"
 
+class CDlgChangePWD;
 class CDlgMain;
 class CDlgNotice;
+class CDlgRecords;
+class CDlgServices;
 class CDlgTips;
-class DataManager;
-class TaskManager;
-class VPN;
 
 // The first window of the client and the receiver of every result message: it starts the
 // client, signs in (or registers the device), shows the main page once signed in, and
@@ -74,10 +74,12 @@ public:
     std::unique_ptr<CDlgTips> tips;
     std::unique_ptr<CDlgMain> mainDialog;
     std::unique_ptr<CDlgNotice> notice;
+    // The main window's own windows that a result is for; not owned.
+    CDlgServices* servicesWindow = nullptr;
+    CDlgRecords* recordsWindow = nullptr;
+    CDlgChangePWD* changePasswordWindow = nullptr;
     // Asks about a newer version in a message box; closed and joined with the window.
     PromptThread versionThread;
-    std::wstring accountText;
-    std::wstring passwordText;
     kit::Bitmap loginImage;
     kit::Bitmap loginBusyImage;
     CStaticKv loginButton;
@@ -101,11 +103,23 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    // A posted message and what it does.
+    struct Reaction {
+        UINT id;
+        void (*react)(CQxVPNDlg& window, WPARAM w, LPARAM l);
+    };
+    static const Reaction kReactions[];
+
     void CreateOwnedWindows();
     void DoDataExchange();
     void OnLoginButton();
     void OnForgetPassword();
     void OnTimer(UINT_PTR id);
+    void OnLoginStarted();
+    void OnNetworkError();
+    void OnCheckUserDowngraded();
+    void OnCheckUserStopped();
+    void OnCheckUserRefused();
     void OnCacheLoaded(WPARAM ok);
     void OnUrlConfigReady();
     void OnLoginTick();

@@ -157,7 +157,7 @@ void CDlgMain::RefreshConnectState() {
     // Every way into Connecting is given up on in time: a click, and an agent that went
     // away while connected and is being started again.
     VPN* vpn = LiveFacade();
-    const bool connecting = vpn && vpn->proxyManager->GetState() == Connecting;
+    const bool connecting = vpn && vpn->GetProxyState() == Connecting;
     if (connecting && !giveUpArmed) ArmGiveUp();
     if (!connecting && giveUpArmed) {
         KillTimer(hwnd, kConnectTimer);
@@ -190,7 +190,7 @@ void CDlgMain::SetTipsText(const std::string& text) {
 
 void CDlgMain::ShowAccount() {
     VPN* vpn = LiveFacade();
-    const std::string name = vpn ? vpn->dataManager->GetUser().GetUserName() : std::string();
+    const std::string name = vpn ? vpn->GetUser().GetUserName() : std::string();
     SetDlgItemTextW(hwnd, IDC_MAIN_ACCOUNT, (L"帳號：" + AnsiToWide(name)).c_str());
 }
 
@@ -307,7 +307,7 @@ void CDlgMain::OnTimer(UINT_PTR id) {
         giveUpArmed = false;
         VPN* vpn = LiveFacade();
         // Still no answer: the attempt ends, as a disconnect ends it.
-        if (vpn && vpn->proxyManager->GetState() == Connecting) OnConnectionFailed(0);
+        if (vpn && vpn->GetProxyState() == Connecting) OnConnectionFailed(0);
     }
 }
 

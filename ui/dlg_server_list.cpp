@@ -130,8 +130,8 @@ void CDlgServerList::RefreshData() {
     VPN* vpn = VPN::GetInstance();
     vpn->PingAllServers();
     ServerGroupA current;
-    const ServerList list = vpn->dataManager->GetServerList();
-    const std::string chosenId = vpn->dataManager->GetSelectGroupId().GetGroupId();
+    const ServerList list = vpn->GetServerList();
+    const std::string chosenId = vpn->GetChosenGroupId();
     if (!chosenId.empty()) list.FindGroup(chosenId, current);
     groups = list.GetAvailableGroups();
     const int n = static_cast<int>(groups.size());
@@ -271,7 +271,7 @@ bool CDlgServerList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         return true;
     case WM_TIMER:
         if (wParam == kPingTimer) {
-            groups = VPN::GetInstance()->dataManager->GetServerList().GetAvailableGroups();
+            groups = VPN::GetInstance()->GetServerList().GetAvailableGroups();
             UpdatePings(groups);
         } else if (wParam == kTipTimer) {
             KillTimer(hwnd, kTipTimer);

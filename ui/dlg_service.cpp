@@ -215,9 +215,6 @@ void CDlgServices::OnUserMessage(MSG* msg) {
         Post(WM_SERVICES_CLOSED, 0, 0);
     } else if (msg->message == WM_PAYMENT_TIP_CLOSED) {
         LeaveGreyMode();
-    } else if (msg->message == WM_SERVICES_SHOW) {
-        ShowDialog();
-        if (recordsWindow) recordsWindow->HideDialog();
     }
 }
 

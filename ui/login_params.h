@@ -1,12 +1,9 @@
 #pragma once
 #include <string>
 
-class CQxVPNDlg;
-
 // What one sign-in works on; a sign-in that waits for the service's addresses keeps a
 // copy of its own.
 struct LoginParams {
-    CQxVPNDlg* owner = nullptr;
     std::string account;   // ANSI code page
     std::string password;  // ANSI code page
 };

@@ -66,7 +66,7 @@ std::wstring CRgnDlgMainUser::TrafficLeftText(int64_t availableBytes) {
 void CRgnDlgMainUser::RefreshData() {
     VPN* vpn = LiveFacade();
     if (!vpn) return;
-    const User user = vpn->dataManager->GetUser();
+    const User user = vpn->GetUser();
     SetWindowTextW(planName, AnsiToWide(user.GetPlanName()).c_str());
     if (user.GetLimitExpiration() == "0") {
         SetDlgItemTextW(hwnd, IDC_USER_VALUE_LABEL, L"剩余流量");

@@ -34,7 +34,7 @@ StateLook LookOf(ProxyState state, const std::string& port) {
 
 ProxyState CurrentProxyState() {
     VPN* vpn = LiveFacade();
-    return vpn ? vpn->proxyManager->GetState() : Idle;
+    return vpn ? vpn->GetProxyState() : Idle;
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void CRgnDlgMainVPN::RefreshData() {
 
 void CRgnDlgMainVPN::UpdateStateText() {
     VPN* vpn = LiveFacade();
-    const StateLook look = LookOf(CurrentProxyState(), vpn ? vpn->proxyManager->GetLocalPort() : std::string());
+    const StateLook look = LookOf(CurrentProxyState(), vpn ? vpn->GetLocalPort() : std::string());
     if (look.shown == panelState && look.text == shownStateText) return;
     panelState = look.shown;
     shownStateText = look.text;
@@ -91,9 +91,9 @@ void CRgnDlgMainVPN::UpdateServerName() {
     VPN* vpn = LiveFacade();
     std::wstring name;
     if (vpn) {
-        const std::string id = vpn->dataManager->GetSelectGroupId().GetGroupId();
+        const std::string id = vpn->GetChosenGroupId();
         ServerGroupA group;
-        if (!id.empty() && vpn->dataManager->GetServerList().FindGroup(id, group))
+        if (!id.empty() && vpn->GetServerList().FindGroup(id, group))
             name = AnsiToWide(group.GetGroupName());
     }
     SetWindowTextW(serverName, name.c_str());
@@ -101,14 +101,14 @@ void CRgnDlgMainVPN::UpdateServerName() {
 
 void CRgnDlgMainVPN::UpdateModeImages() {
     VPN* vpn = LiveFacade();
-    const bool rule = !vpn || vpn->proxyManager->GetPacMode() != PacModeGlobal;
+    const bool rule = !vpn || vpn->GetPacMode() != PacModeGlobal;
     pacImage.SetImage(rule ? selectedModeImage : unselectedModeImage);
     globalImage.SetImage(rule ? unselectedModeImage : selectedModeImage);
 }
 
 void CRgnDlgMainVPN::OnModeClicked(uint8_t mode) {
     VPN* vpn = LiveFacade();
-    if (vpn && vpn->proxyManager->GetPacMode() != mode) vpn->proxyManager->SetPacMode(mode);
+    if (vpn && vpn->GetPacMode() != mode) vpn->SetPacMode(mode);
     UpdateModeImages();
 }
 

@@ -58,7 +58,7 @@ protected:
         config.supportUrl = "http://127.0.0.1:18000/support?";
         config.downVersion = "1.2";
         config.updateUrl = "http://127.0.0.1:18000/download";
-        ASSERT_TRUE(vpn->dataManager->SetUrlConfig(config));
+        ASSERT_TRUE(vpn->DataManagerForTesting()->SetUrlConfig(config));
     }
     void TearDown() override {
         VPN::DestroyInstance();
@@ -68,11 +68,11 @@ protected:
         ResetUrlConfig();
     }
     void SignIn(const std::string& account, const std::string& password) {
-        ASSERT_TRUE(vpn->taskManager->Login(account, password));
+        ASSERT_TRUE(vpn->TaskManagerForTesting()->Login(account, password));
         ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
         ASSERT_EQ(window.First(WM_LOGIN_RESULT).w, 1u);
         StoreGroups({FixtureGroup("g1", "0"), FixtureGroup("g2", "1")});
-        vpn->dataManager->SetSelectedGroupId("g1");
+        vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
         window.PumpFor(100);
         window.Clear();
     }
@@ -80,8 +80,8 @@ protected:
     // The stored list is replaced only when the number of groups changes: empty it first.
     void StoreGroups(std::vector<ServerGroupA> groups) {
         std::vector<ServerGroupA> none;
-        vpn->dataManager->SetServerList(none);
-        vpn->dataManager->SetServerList(groups);
+        vpn->DataManagerForTesting()->SetServerList(none);
+        vpn->DataManagerForTesting()->SetServerList(groups);
     }
 
     MessageWindow window;
@@ -138,7 +138,7 @@ TEST_F(VpnFacadeTest, ConnectAndDisconnectReportToTheService) {
     SignIn("vexafree", "free1234");
     const int since = devservice::NextSeq();
     vpn->Connect();
-    EXPECT_EQ(vpn->proxyManager->GetState(), Connecting);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Connecting);
     ASSERT_EQ(devservice::WaitForLog("startvpn", 1, since).size(), 1u);
     // The answer's accounting record and upload interval.
     ASSERT_TRUE(window.WaitForCount(WM_SET_UPLOAD_TIMER, 1));
@@ -146,19 +146,19 @@ TEST_F(VpnFacadeTest, ConnectAndDisconnectReportToTheService) {
     vpn->Connect();
     ASSERT_EQ(devservice::WaitForLog("startvpn", 2, since).size(), 2u);
     ASSERT_TRUE(window.WaitForCount(WM_SET_UPLOAD_TIMER, 2));
-    vpn->proxyManager->SetConnectedState();
+    vpn->ProxyManagerForTesting()->SetConnectedState();
     vpn->Connect();
     Sleep(300);
     EXPECT_EQ(devservice::Log("startvpn", since).size(), 2u);
     // Traffic from the agent counts and is announced.
     vpn->OnTraffic(1000, 5000);
     ASSERT_TRUE(window.WaitFor(WM_TRAFFIC_UPDATED));
-    EXPECT_GT(vpn->dataManager->GetUser().GetUsedReceived(), 0);
+    EXPECT_GT(vpn->DataManagerForTesting()->GetUser().GetUsedReceived(), 0);
     // A traffic plan uploads its counters on disconnect.
     vpn->Disconnect();
     EXPECT_EQ(devservice::WaitForLog("stopvpn", 1, since).size(), 1u);
     EXPECT_EQ(devservice::WaitForLog("uploaddata", 1, since).size(), 1u);
-    EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
     // Idle: disconnecting again sends nothing.
     vpn->Disconnect();
     Sleep(300);
@@ -174,16 +174,16 @@ TEST_F(VpnFacadeTest, ServiceRulesForPlansAndGroups) {
     EXPECT_TRUE(vpn->IsGroupSelectable(1));
     EXPECT_FALSE(vpn->IsGroupSelectable(2));
     // An expired time plan without the enabled number has no service.
-    User user = vpn->dataManager->GetUser();
+    User user = vpn->DataManagerForTesting()->GetUser();
     user.SetExpiration("2000-01-01 00:00:00");
     user.SetLimitExpiration("1");
-    vpn->dataManager->SetUser(user);
-    vpn->dataManager->SetUserEnabled(0);
+    vpn->DataManagerForTesting()->SetUser(user);
+    vpn->DataManagerForTesting()->SetUserEnabled(0);
     EXPECT_FALSE(vpn->HasService());
     // A non-VIP user cannot choose the VIP group, whatever else the text holds.
-    user = vpn->dataManager->GetUser();
+    user = vpn->DataManagerForTesting()->GetUser();
     user.SetVip(0);
-    vpn->dataManager->SetUser(user);
+    vpn->DataManagerForTesting()->SetUser(user);
     EXPECT_TRUE(vpn->IsGroupSelectable(0));
     EXPECT_FALSE(vpn->IsGroupSelectable(1));
     StoreGroups({FixtureGroup("g1", " 1"), FixtureGroup("g2", "01")});
@@ -198,13 +198,13 @@ TEST_F(VpnFacadeTest, SupportPageAndUpdateOfferOpenOnlyWebAddresses) {
         return true;
     };
     SignIn("vexatest", "vexa1234");
-    vpn->dataManager->SetSelectedGroupId("missing");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("missing");
     vpn->OpenSupportPage();
     EXPECT_TRUE(opened.empty());
-    vpn->dataManager->SetSelectedGroupId("g1");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
     vpn->OpenSupportPage();
-    ASSERT_EQ(opened.size(), 1u) << "plan " << vpn->dataManager->GetUser().GetPlanName() << " group "
-                                 << vpn->dataManager->GetSelectGroupId().GetGroupId() << " support "
+    ASSERT_EQ(opened.size(), 1u) << "plan " << vpn->DataManagerForTesting()->GetUser().GetPlanName() << " group "
+                                 << vpn->DataManagerForTesting()->GetSelectGroupId().GetGroupId() << " support "
                                  << Configure::GetInstance()->GetUrlConfig()->GetSupportUrl();
     EXPECT_EQ(opened[0].rfind("http://127.0.0.1:18000/support?設備號=", 0), 0u) << opened[0];
     EXPECT_NE(opened[0].find("&IP=未連接&"), std::string::npos);
@@ -219,13 +219,13 @@ TEST_F(VpnFacadeTest, SupportPageAndUpdateOfferOpenOnlyWebAddresses) {
 
 TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
     SignIn("vexafree", "free1234");
-    User before = vpn->dataManager->GetUser();
+    User before = vpn->DataManagerForTesting()->GetUser();
     before.SetPlanName("stale");
-    vpn->dataManager->SetUser(before);
+    vpn->DataManagerForTesting()->SetUser(before);
     vpn->StartRefreshUserData();
     ASSERT_TRUE(window.WaitFor(WM_SERVER_GROUPS_UPDATED));
     EXPECT_EQ(window.Ids(), (std::vector<UINT>{WM_USER_UPDATED, WM_SERVER_GROUPS_UPDATED}));
-    EXPECT_NE(vpn->dataManager->GetUser().GetPlanName(), "stale");
+    EXPECT_NE(vpn->DataManagerForTesting()->GetUser().GetPlanName(), "stale");
     const auto requests = devservice::Log("refresh");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(devservice::SecretPlain(requests[0]).find("userid=vexafree&pwd=free1234&once="), std::string::npos);
@@ -233,14 +233,14 @@ TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
     // Refused: nothing changes, nothing is posted.
     window.Clear();
     ASSERT_TRUE(devservice::Set("status.refresh=0"));
-    before = vpn->dataManager->GetUser();
+    before = vpn->DataManagerForTesting()->GetUser();
     before.SetPlanName("kept");
-    vpn->dataManager->SetUser(before);
+    vpn->DataManagerForTesting()->SetUser(before);
     vpn->StartRefreshUserData();
     ASSERT_EQ(devservice::WaitForLog("refresh", 2).size(), 2u);
     window.PumpFor(500);
     EXPECT_TRUE(window.Ids().empty());
-    EXPECT_EQ(vpn->dataManager->GetUser().GetPlanName(), "kept");
+    EXPECT_EQ(vpn->DataManagerForTesting()->GetUser().GetPlanName(), "kept");
 
     // Not JSON, or accepted without the account: a failed sign-in result, and the stored
     // plan stays as it was.
@@ -288,7 +288,7 @@ TEST_F(VpnFacadeTest, RefreshThreadsAreLetGoWhenDone) {
 TEST_F(VpnFacadeTest, TheUrlConfigurationLetsGoOfTheDatabaseWithTheFacade) {
     UrlConfig& config = *Configure::GetInstance()->GetUrlConfig();
     ASSERT_NE(config.GetDatabase(), nullptr);
-    EXPECT_EQ(config.GetDatabase(), vpn->dataManager->GetCacheDb());
+    EXPECT_EQ(config.GetDatabase(), vpn->DataManagerForTesting()->GetCacheDb());
     VPN::DestroyInstance();
     vpn = nullptr;
     EXPECT_EQ(config.GetDatabase(), nullptr);
@@ -299,23 +299,23 @@ TEST_F(VpnFacadeTest, CheckVerdictAndDisconnectOrderReachTheStateMachine) {
     SignIn("vexatest", "vexa1234");
     vpn->Connect();
     ASSERT_TRUE(window.WaitFor(WM_SET_UPLOAD_TIMER));
-    vpn->proxyManager->BeginConnectionCheck();
+    vpn->ProxyManagerForTesting()->BeginConnectionCheck();
     // The verdict as the check's handler gives it, through the task manager's events.
     static_cast<IConnectionEvents*>(vpn)->OnCheckFailed();
-    EXPECT_EQ(vpn->proxyManager->GetState(), CheckFailed);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), CheckFailed);
     static_cast<IConnectionEvents*>(vpn)->Disconnect();
     EXPECT_EQ(devservice::WaitForLog("stopvpn", 1).size(), 1u);
     // Deleting the facade stops everything; a new one starts clean.
     VPN::DestroyInstance();
     vpn = VPN::GetInstance();
-    EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
     EXPECT_FALSE(vpn->loggedIn);
 }
 
 // The host routes resolve names and wait for the interpreter on a worker, never on the
 // caller's (the window's) thread; a batch still on disk when the facade goes is removed.
 TEST_F(VpnFacadeTest, RoutesRunOnAWorkerAndTheirBatchGoesAtExit) {
-    const std::string batch = vpn->dataManager->GetPathStore().GetBaseDir() + "routeset.bat";
+    const std::string batch = vpn->DataManagerForTesting()->GetPathStore().GetBaseDir() + "routeset.bat";
     HANDLE running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<DWORD> runnerThread{0};
     VPN::runRouteBatch = [&](const std::string& path, HANDLE cancel) {

@@ -37,7 +37,7 @@ void ForgetEverything() {
     registry.DeleteValue("username");
     registry.DeleteValue("password");
     VPN::GetInstance()->InitData();
-    const std::string cache = VPN::GetInstance()->dataManager->GetPathStore().GetCacheDbPath();
+    const std::string cache = VPN::GetInstance()->DataManagerForTesting()->GetPathStore().GetCacheDbPath();
     VPN::DestroyInstance();
     ResetUrlConfig();
     DeleteFileA(cache.c_str());
@@ -50,14 +50,14 @@ void RememberAccount(const std::string& name, const std::string& password) {
     UrlConfig config;
     config.loginUrl = devservice::kBaseUrl;
     config.SetValid(true);
-    ASSERT_TRUE(vpn->dataManager->SetUrlConfig(config));
-    ASSERT_TRUE(vpn->dataManager->SaveUrlConfigToCache());
+    ASSERT_TRUE(vpn->DataManagerForTesting()->SetUrlConfig(config));
+    ASSERT_TRUE(vpn->DataManagerForTesting()->SaveUrlConfigToCache());
     User user;
     user.SetUserName(name);
     user.SetPassword(password);
     user.SetValid(true);
-    ASSERT_TRUE(vpn->dataManager->SetUser(user));
-    ASSERT_TRUE(vpn->dataManager->SaveUserToCache());
+    ASSERT_TRUE(vpn->DataManagerForTesting()->SetUser(user));
+    ASSERT_TRUE(vpn->DataManagerForTesting()->SaveUserToCache());
     VPN::DestroyInstance();
     ResetUrlConfig();
 }
@@ -147,7 +147,7 @@ TEST_F(LoginWindowTest, FirstStartRegistersTheDeviceAndShowsTheMainPageForTheNew
 
     EXPECT_FALSE(devservice::Log("register", since).empty());
     EXPECT_TRUE(VPN::GetInstance()->loggedIn);
-    const User user = VPN::GetInstance()->dataManager->GetUser();
+    const User user = VPN::GetInstance()->DataManagerForTesting()->GetUser();
     ASSERT_TRUE(user.IsValid());
     ASSERT_FALSE(user.GetUserName().empty());
     // A free account's first sign-in shows the free plan's tip.
@@ -173,7 +173,7 @@ TEST_F(LoginWindowTest, StoredAccountSignsInWithoutRegistering) {
     const auto logins = devservice::Log("login", since);
     ASSERT_FALSE(logins.empty());
     EXPECT_NE(devservice::SecretPlain(logins.front()).find("vexatest"), std::string::npos);
-    EXPECT_EQ(VPN::GetInstance()->dataManager->GetUser().GetUserName(), "vexatest");
+    EXPECT_EQ(VPN::GetInstance()->DataManagerForTesting()->GetUser().GetUserName(), "vexatest");
     // A VIP account sees no free-plan tip.
     EXPECT_FALSE(IsWindowVisible(login->tips->GetSafeHwnd()));
 }
@@ -248,7 +248,7 @@ TEST_F(LoginWindowTest, RequestsWaitForTheServicesAddresses) {
     PumpFor(300);
     EXPECT_TRUE(devservice::Log("login", since).empty());
     WaitSignedIn();
-    EXPECT_EQ(VPN::GetInstance()->dataManager->GetUser().GetUserName(), "vexatest");
+    EXPECT_EQ(VPN::GetInstance()->DataManagerForTesting()->GetUser().GetUserName(), "vexatest");
     EXPECT_EQ(devservice::Log("login", since).size(), 1u);
     EXPECT_TRUE(devservice::Log("register", since).empty());
 }
@@ -493,14 +493,6 @@ TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(Main(), IDC_MAIN_TIPS_ICON)));
     EXPECT_EQ(VPN::GetInstance()->GetFailures(), 0);
 
-    // The mode pictures redrawn on the login window's word.
-    VPN::GetInstance()->proxyManager->SetPacMode(PacModeGlobal);
-    PostMessageW(Login(), WM_PAC_MODE_IMAGES, 0, 0);
-    PumpFor(100);
-    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(main.vpnPanel->globalImage.GetSafeHwnd(), STM_GETIMAGE,
-                                                     IMAGE_BITMAP, 0)),
-              main.vpnPanel->selectedModeImage.Get());
-
     // The service stopped: with purchasing on, the expiry panel comes over the window.
     Configure::GetInstance()->GetUrlConfig()->SetStoreCheck("0.9");
     ASSERT_TRUE(IsPurchaseEnabled());
@@ -516,7 +508,7 @@ TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
     notice.SetContent("notice text");
     notice.SetPopup(1);
     notice.SetEndDateTime("2099-01-01 00:00:00");
-    ASSERT_TRUE(VPN::GetInstance()->dataManager->SetNotice(notice));
+    ASSERT_TRUE(VPN::GetInstance()->DataManagerForTesting()->SetNotice(notice));
     PostMessageW(Login(), WM_NOTICE_UPDATED, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(login->notice->GetSafeHwnd()) != FALSE; }, 3000));
     EXPECT_NE(KillTimer(login->notice->GetSafeHwnd(), CDlgNotice::kNoticeTimer), 0);

@@ -27,8 +27,8 @@ protected:
         FacadeTest::SetUp();
         SetPurchaseEnabled(false);
         std::vector<ServerGroupA> groups{Group("g1", "香港 01", "0", true)};
-        ASSERT_TRUE(vpn->dataManager->SetServerList(groups));
-        vpn->dataManager->SetSelectedGroupId("g1");
+        ASSERT_TRUE(vpn->DataManagerForTesting()->SetServerList(groups));
+        vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
         ASSERT_TRUE(main.Create(nullptr));
         main.SetTarget(loginWindow.handle());
         w = main.GetSafeHwnd();
@@ -58,7 +58,7 @@ protected:
         user.SetExpiration("2030-01-02 03:04:05");
         user.SetAvailable(available);
         user.SetValid(true);
-        ASSERT_TRUE(vpn->dataManager->SetUser(user));
+        ASSERT_TRUE(vpn->DataManagerForTesting()->SetUser(user));
     }
 
     CDlgMain main;
@@ -97,7 +97,7 @@ TEST_F(MainPanelsTest, ConnectionPanelShowsItsRowsInPlace) {
         }
     }
     // No group chosen, or one no longer listed: no name.
-    vpn->dataManager->SetSelectedGroupId("gone");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("gone");
     main.vpnPanel->UpdateServerName();
     EXPECT_EQ(Text(GetDlgItem(vpnPanel, IDC_VPN_SERVER)), L"");
 }
@@ -161,12 +161,12 @@ TEST_F(MainPanelsTest, ModeMarksFollowTheModeAndAClickOnlyChangesTheStoredMode) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
         ClickControl(vpnPanel, c.control);
-        EXPECT_EQ(vpn->proxyManager->GetPacMode(), c.mode);
+        EXPECT_EQ(vpn->ProxyManagerForTesting()->GetPacMode(), c.mode);
         EXPECT_EQ(marks(), c.mode == PacModeRule ? std::make_pair(on, off) : std::make_pair(off, on));
-        EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+        EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
     }
     // Changed elsewhere: the login window's mode-picture message redraws the marks.
-    vpn->proxyManager->SetPacMode(PacModeGlobal);
+    vpn->ProxyManagerForTesting()->SetPacMode(PacModeGlobal);
     main.vpnPanel->UpdateModeImages();
     EXPECT_EQ(marks(), std::make_pair(off, on));
 }

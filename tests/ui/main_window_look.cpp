@@ -24,16 +24,16 @@ int main(int argc, char** argv) {
     VPN* vpn = VPN::GetInstance();
     vpn->InitData();
     std::vector<ServerGroupA> groups{Group("a", "香港 01"), Group("b", "日本 02")};
-    vpn->dataManager->SetServerList(groups);
-    vpn->dataManager->SetSelectedGroupId("a");
+    vpn->DataManagerForTesting()->SetServerList(groups);
+    vpn->DataManagerForTesting()->SetSelectedGroupId("a");
     User user;
     user.SetUserName("1234567");
     user.SetPlanName("VIP月卡");
     user.SetLimitExpiration("0");
     user.SetAvailable(int64_t{3} << 30);
     user.SetValid(true);
-    vpn->dataManager->SetUser(user);
-    vpn->proxyManager->state = state;
+    vpn->DataManagerForTesting()->SetUser(user);
+    vpn->ProxyManagerForTesting()->state = state;
     {
         CDlgMain main;
         CDlgMain greyed;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         greyed.ShowTimeupPanel(true);
         pumpFor(static_cast<DWORD>(seconds) * 1000);
     }
-    vpn->proxyManager->state = Idle;
+    vpn->ProxyManagerForTesting()->state = Idle;
     VPN::DestroyInstance();
     return 0;
 }

@@ -45,8 +45,8 @@ protected:
         FacadeTest::SetUp();
         SetPurchaseEnabled(false);
         std::vector<ServerGroupA> groups{Group("g1", "香港 01", "0", true), Group("g2", "日本 02", "0", true)};
-        ASSERT_TRUE(vpn->dataManager->SetServerList(groups));
-        vpn->dataManager->SetSelectedGroupId("g1");
+        ASSERT_TRUE(vpn->DataManagerForTesting()->SetServerList(groups));
+        vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
         SetService(true);
         ASSERT_TRUE(main.Create(nullptr));
         main.SetTarget(loginWindow.handle());
@@ -76,19 +76,19 @@ protected:
         user.SetExpiration("2099-12-31 23:59:59");
         user.SetAvailable(0);
         user.SetValid(true);
-        ASSERT_TRUE(vpn->dataManager->SetUser(user));
+        ASSERT_TRUE(vpn->DataManagerForTesting()->SetUser(user));
         ASSERT_EQ(vpn->HasService(), on);
     }
     // The state machine as the agent leaves it: really connected (the system proxy on).
     void Connect() {
-        vpn->proxyManager->Connect(vpn->dataManager->GetServerList().GetGroupsRef()[0].GetServerRef());
-        vpn->proxyManager->SetConnectedState();
+        vpn->ProxyManagerForTesting()->Connect(vpn->DataManagerForTesting()->GetServerList().GetGroupsRef()[0].GetServerRef());
+        vpn->ProxyManagerForTesting()->SetConnectedState();
         PumpPending();
         ASSERT_TRUE(SystemProxyOn());
         loginWindow.Clear();
     }
     void SetState(ProxyState state) {
-        vpn->proxyManager->state = state;
+        vpn->ProxyManagerForTesting()->state = state;
         main.RefreshConnectState();
     }
     HWND Item(int id) const { return GetDlgItem(w, id); }
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, ConnectButtonConnectsOrEndsWhatIsUnderWay) {
         SetState(c.before);
         ClickControl(w, IDC_MAIN_CONNECT);
         PumpPending();
-        EXPECT_EQ(vpn->proxyManager->GetState(), c.after);
+        EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), c.after);
         EXPECT_FALSE(SystemProxyOn());
         EXPECT_EQ(TimerWasRunning(w, CDlgMain::kConnectTimer), c.after == Connecting);
         EXPECT_FALSE(Grey());
@@ -258,18 +258,18 @@ TEST_F(MainWindowTest, GiveUpIsArmedWhileConnectingWhateverLedThere) {
     SetState(Connecting);
     SetState(Connected);
     EXPECT_FALSE(TimerWasRunning(w, CDlgMain::kConnectTimer));
-    vpn->proxyManager->state = Idle;
+    vpn->ProxyManagerForTesting()->state = Idle;
 }
 
 TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops) {
     ClickControl(w, IDC_MAIN_CONNECT);
-    EXPECT_EQ(vpn->proxyManager->GetState(), Connecting);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Connecting);
     EXPECT_EQ(ConnectPicture(), main.connectingImage.Get());
     EXPECT_FALSE(SystemProxyOn()) << "nobody serves our port yet";
     // No agent answers: the connection is given up, the tips line says so, the button
     // invites again.
     const DWORD start = GetTickCount();
-    ASSERT_TRUE(PumpUntil([&] { return vpn->proxyManager->GetState() == Idle; }, 8000));
+    ASSERT_TRUE(PumpUntil([&] { return vpn->ProxyManagerForTesting()->GetState() == Idle; }, 8000));
     EXPECT_GE(GetTickCount() - start, 4500u);
     PumpPending();
     EXPECT_EQ(ConnectPicture(), main.connectImage.Get());
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops
     ClickControl(w, IDC_MAIN_CONNECT);
     PumpPending();
     EXPECT_FALSE(SystemProxyOn());
-    EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
     ASSERT_EQ(loginWindow.Count(WM_SET_CHECK_TIMER), 1u);
     EXPECT_EQ(loginWindow.First(WM_SET_CHECK_TIMER).w, 0u);
 }
@@ -295,10 +295,10 @@ TEST_F(MainWindowTest, AFailedConnectionEndsAndTheTipsLineSaysWhy) {
     for (const auto& [why, text] : cases) {
         SCOPED_TRACE(why);
         ClickControl(w, IDC_MAIN_CONNECT);
-        ASSERT_EQ(vpn->proxyManager->GetState(), Connecting);
+        ASSERT_EQ(vpn->ProxyManagerForTesting()->GetState(), Connecting);
         PostMessageW(loginWindow.handle(), WM_CONNECTION_FAILED, why, 0);
         PumpPending();
-        EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+        EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
         EXPECT_EQ(Text(Item(IDC_MAIN_TIPS)), text);
         EXPECT_FALSE(TimerWasRunning(w, CDlgMain::kConnectTimer));
     }
@@ -312,7 +312,7 @@ TEST_F(MainWindowTest, ConnectWithoutServiceShowsTheExpiryPanelInsteadWhateverTh
         SetService(false);
         ClickControl(w, IDC_MAIN_CONNECT);
         PumpPending();
-        EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+        EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
         EXPECT_FALSE(SystemProxyOn());
         EXPECT_TRUE(Grey());
         EXPECT_TRUE(TimeupShown());
@@ -433,7 +433,7 @@ TEST_F(MainWindowTest, ChoosingTheSameGroupAgainOrNoRowChangesNothing) {
         SCOPED_TRACE(c.row);
         PostMessageW(w, WM_SERVER_CHOSEN, static_cast<WPARAM>(c.row), 0);
         PumpPending();
-        EXPECT_EQ(vpn->dataManager->GetSelectGroupId().GetGroupId(), c.chosen);
+        EXPECT_EQ(vpn->DataManagerForTesting()->GetSelectGroupId().GetGroupId(), c.chosen);
         EXPECT_EQ(SystemProxyOn(), !c.stops);
         EXPECT_EQ(Text(name), c.name);
         EXPECT_TRUE(IsWindowVisible(w));
@@ -454,19 +454,19 @@ TEST_F(MainWindowTest, ServerListBackedOutOfWithoutAClickChangesNothing) {
     PostMessageW(list, WM_TITLE_BACK, 0, 0);
     PumpPending();
     EXPECT_TRUE(IsWindowVisible(w));
-    EXPECT_EQ(vpn->dataManager->GetSelectGroupId().GetGroupId(), "g2");
+    EXPECT_EQ(vpn->DataManagerForTesting()->GetSelectGroupId().GetGroupId(), "g2");
     EXPECT_FALSE(SystemProxyOn());
 
     // Connected again through a group the list no longer shows: opened and backed out of
     // without a click, nothing changes.
     Connect();
-    vpn->dataManager->SetSelectedGroupId("g9");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("g9");
     PostMessageW(w, WM_VPN_PANEL_LINK, 0, 0);
     PumpPending();
     ASSERT_TRUE(IsWindowVisible(list));
     PostMessageW(list, WM_TITLE_BACK, 0, 0);
     PumpPending();
-    EXPECT_EQ(vpn->dataManager->GetSelectGroupId().GetGroupId(), "g9");
+    EXPECT_EQ(vpn->DataManagerForTesting()->GetSelectGroupId().GetGroupId(), "g9");
     EXPECT_TRUE(SystemProxyOn());
 }
 
@@ -497,7 +497,7 @@ TEST_F(MainWindowTest, SwitchAccountSignsOutAndTheCloseButtonAlsoEndsTheProgram)
         EXPECT_EQ(loginWindow.First(WM_SET_UPLOAD_TIMER).w, 0u);
         EXPECT_FALSE(vpn->loggedIn);
         EXPECT_FALSE(SystemProxyOn());
-        EXPECT_EQ(vpn->proxyManager->GetState(), Idle);
+        EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
     }
 }
 

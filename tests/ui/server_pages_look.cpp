@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
     vpn->InitData();
     std::vector<ServerGroupA> groups{Group("a", "香港 01"), Group("b", "日本 VIP", "1"),
                                      Group("c", "台灣")};
-    vpn->dataManager->SetServerList(groups);
-    vpn->dataManager->SetSelectedGroupId("b");
-    vpn->dataManager->MarkServerPingQueued("c", "127.0.0.1");
-    User user = vpn->dataManager->GetUser();
+    vpn->DataManagerForTesting()->SetServerList(groups);
+    vpn->DataManagerForTesting()->SetSelectedGroupId("b");
+    vpn->DataManagerForTesting()->MarkServerPingQueued("c", "127.0.0.1");
+    User user = vpn->DataManagerForTesting()->GetUser();
     user.SetPassword("123456");
-    vpn->dataManager->SetUser(user);
+    vpn->DataManagerForTesting()->SetUser(user);
     {
         CDlgServerList list;
         CDlgChangePWD password;

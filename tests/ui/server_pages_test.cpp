@@ -77,16 +77,16 @@ protected:
     // Every available server gets a pending ping, so no real ping starts unless asked.
     void Store(std::vector<ServerGroupA> groups, bool queuePings = true) {
         std::vector<ServerGroupA> none;
-        vpn->dataManager->SetServerList(none);
-        vpn->dataManager->SetServerList(groups);
+        vpn->DataManagerForTesting()->SetServerList(none);
+        vpn->DataManagerForTesting()->SetServerList(groups);
         if (!queuePings) return;
         for (const ServerGroupA& g : groups)
-            if (g.IsAvailable()) vpn->dataManager->MarkServerPingQueued(g.GetGroupId(), "127.0.0.1");
+            if (g.IsAvailable()) vpn->DataManagerForTesting()->MarkServerPingQueued(g.GetGroupId(), "127.0.0.1");
     }
     void SetVip(bool vip) {
-        User user = vpn->dataManager->GetUser();
+        User user = vpn->DataManagerForTesting()->GetUser();
         user.SetVip(vip ? 1 : 0);
-        vpn->dataManager->SetUser(user);
+        vpn->DataManagerForTesting()->SetUser(user);
     }
     bool PingTimerRunning() {
         // Setting a timer again returns non-zero either way; killing tells whether it ran.
@@ -103,7 +103,7 @@ protected:
 TEST_F(ServerListWindowTest, ListsAvailableGroupsWithPingStatesAndTheChosenMark) {
     Store({Group("g1", "香港 01", "0", true), Group("g2", "off line", "0", false), Group("g3", "日本 VIP", "1", true),
            Group("g4", "台灣", "0", true)});
-    vpn->dataManager->SetSelectedGroupId("g3");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("g3");
     list.ShowDialog();
     HWND w = list.GetSafeHwnd();
     ASSERT_TRUE(IsWindowVisible(w));
@@ -135,14 +135,14 @@ TEST_F(ServerListWindowTest, ListsAvailableGroupsWithPingStatesAndTheChosenMark)
         EXPECT_EQ(ColourOf(w, Ping(i)), kAmber) << i;
     }
     EXPECT_TRUE(PingTimerRunning());
-    vpn->dataManager->StoreServerPing("g1", "127.0.0.1", true, 85);
-    vpn->dataManager->StoreServerPing("g3", "127.0.0.1", false, 0);
+    vpn->DataManagerForTesting()->StoreServerPing("g1", "127.0.0.1", true, 85);
+    vpn->DataManagerForTesting()->StoreServerPing("g3", "127.0.0.1", false, 0);
     ASSERT_TRUE(PumpUntil([&] { return Text(Ping(0)) == L"42 ms"; }, 2000));
     EXPECT_EQ(ColourOf(w, Ping(0)), kGreen);
     EXPECT_EQ(Text(Ping(1)), L"超時");
     EXPECT_EQ(ColourOf(w, Ping(1)), kRed);
     EXPECT_TRUE(PingTimerRunning());  // g4 still pending
-    vpn->dataManager->StoreServerPing("g4", "127.0.0.1", true, 1);
+    vpn->DataManagerForTesting()->StoreServerPing("g4", "127.0.0.1", true, 1);
     ASSERT_TRUE(PumpUntil([&] { return Text(Ping(2)) == L"0 ms"; }, 2000));
     PumpPending();
     EXPECT_FALSE(PingTimerRunning());
@@ -151,7 +151,7 @@ TEST_F(ServerListWindowTest, ListsAvailableGroupsWithPingStatesAndTheChosenMark)
 TEST_F(ServerListWindowTest, ClicksFollowTheVipRuleAndBackHandsOverTheMarkedRow) {
     SetVip(false);
     Store({Group("g1", "free one", "0", true), Group("g2", "vip only", "1", true), Group("g3", "free two", "0", true)});
-    vpn->dataManager->SetSelectedGroupId("g1");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
     list.ShowDialog();
 
     // Press rows: the band edges, and the drag areas above and below.
@@ -185,7 +185,7 @@ TEST_F(ServerListWindowTest, ClicksFollowTheVipRuleAndBackHandsOverTheMarkedRow)
     // Reopened with the chosen group listed and backed out of without a click: its own
     // row goes back, not the row clicked at the earlier showing.
     mainWindow.Clear();
-    vpn->dataManager->SetSelectedGroupId("g3");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("g3");
     list.ShowDialog();
     PostMessageW(list.GetSafeHwnd(), WM_TITLE_BACK, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return mainWindow.Count(WM_SERVER_CHOSEN) == 1; }, 2000));
@@ -193,7 +193,7 @@ TEST_F(ServerListWindowTest, ClicksFollowTheVipRuleAndBackHandsOverTheMarkedRow)
 
     // Reopened without the chosen group listed: no mark, and backing out hands over no row.
     mainWindow.Clear();
-    vpn->dataManager->SetSelectedGroupId("gone");
+    vpn->DataManagerForTesting()->SetSelectedGroupId("gone");
     list.ShowDialog();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ImageOf(list.rowMarks[static_cast<size_t>(i)]->GetSafeHwnd()), list.unselectedMarkImage.Get()) << i;
@@ -228,12 +228,12 @@ protected:
 
 TEST_F(ProductServerListTest, AVipRowShowsTheProgramsTipWindowForTwoSeconds) {
     ASSERT_TRUE(list.Create(nullptr));
-    User user = vpn->dataManager->GetUser();
+    User user = vpn->DataManagerForTesting()->GetUser();
     user.SetVip(0);
-    vpn->dataManager->SetUser(user);
+    vpn->DataManagerForTesting()->SetUser(user);
     std::vector<ServerGroupA> groups{Group("g1", "free", "0", true), Group("g2", "vip only", "1", true)};
-    vpn->dataManager->SetServerList(groups);
-    vpn->dataManager->SetSelectedGroupId("g1");
+    vpn->DataManagerForTesting()->SetServerList(groups);
+    vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
     list.ShowDialog();
     ASSERT_TRUE(ShownTips().empty());
     EXPECT_FALSE(list.OnLButtonDownAt(0, 100, 127 + 10));  // row 1, the VIP row
@@ -260,10 +260,10 @@ TEST_F(ServerListWindowTest, RowsGrowPicturesAppearAndARealPingEnds) {
     // No picture until the group's file exists; then a 42 x 42 copy of it.
     std::vector<ServerGroupA> two{Group("p1", "pictured", "0", true), Group("p2", "real ping", "0", true)};
     Store(two, false);
-    const std::string path = vpn->dataManager->GetServerList().GetGroupsRef()[0].GetImagePath();
+    const std::string path = vpn->DataManagerForTesting()->GetServerList().GetGroupsRef()[0].GetImagePath();
     ASSERT_FALSE(path.empty());
     DeleteFileW(AnsiToWide(path).c_str());
-    vpn->dataManager->MarkServerPingQueued("p1", "127.0.0.1");
+    vpn->DataManagerForTesting()->MarkServerPingQueued("p1", "127.0.0.1");
     list.ShowDialog();
     EXPECT_EQ(list.rowPictures[0], nullptr);
     WriteBmp(path);
@@ -277,7 +277,7 @@ TEST_F(ServerListWindowTest, RowsGrowPicturesAppearAndARealPingEnds) {
     DeleteFileW(AnsiToWide(path).c_str());
 
     // p2 had no ping pending: opening the list pinged it for real (127.0.0.1).
-    vpn->dataManager->StoreServerPing("p1", "127.0.0.1", true, 10);
+    vpn->DataManagerForTesting()->StoreServerPing("p1", "127.0.0.1", true, 10);
     ASSERT_TRUE(PumpUntil([&] { return Text(Ping(1)) != L"檢測中" && !PingTimerRunning(); }, 8000))
         << WideToAnsi(Text(Ping(1)));
     EXPECT_NE(Text(Ping(1)).find(L" ms"), std::wstring::npos);
@@ -462,7 +462,7 @@ protected:
         ChangePasswordWindowTest::SetUp();
         UrlConfig config;
         config.loginUrl = devservice::kBaseUrl;
-        ASSERT_TRUE(vpn->dataManager->SetUrlConfig(config));
+        ASSERT_TRUE(vpn->DataManagerForTesting()->SetUrlConfig(config));
     }
     void TearDown() override {
         ChangePasswordWindowTest::TearDown();
@@ -470,7 +470,7 @@ protected:
     }
     bool SignIn(const std::string& account, const std::string& password) {
         loginWindow.Clear();
-        if (!vpn->taskManager->Login(account, password)) return false;
+        if (!vpn->TaskManagerForTesting()->Login(account, password)) return false;
         if (!PumpUntil([&] { return loginWindow.Count(WM_LOGIN_RESULT) == 1; }, 10000)) return false;
         return loginWindow.First(WM_LOGIN_RESULT).w == 1;
     }
@@ -501,7 +501,7 @@ TEST_F(ChangePasswordWindowServiceTest, ChangesThePasswordAtTheService) {
     ClickOk();
     ASSERT_TRUE(PumpUntil([&] { return mainWindow.Count(WM_SHOW_OWNER) == 1; }, 10000));
     EXPECT_FALSE(IsWindowVisible(dialog.GetSafeHwnd()));
-    EXPECT_EQ(vpn->dataManager->GetUser().GetPassword(), "654321");
+    EXPECT_EQ(vpn->DataManagerForTesting()->GetUser().GetPassword(), "654321");
 
     // Reopened: the new password pre-filled and an empty status line.
     dialog.ShowDialog();
