@@ -103,14 +103,6 @@ public:
 
     ServerSelecter* selecter = nullptr;
 
-private:
-    // These two still read a request's error from the store, and save the account once a
-    // password change succeeded, through the managers.
-    friend class CQxVPNDlg;
-    friend class CDlgChangePWD;
-
-public:
-
     // How a web address reaches the browser and how the user is asked about a new
     // version; the shell and a message box unless a test replaces them.
     static std::function<bool(const std::string& url)> openWebAddress;

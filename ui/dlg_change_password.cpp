@@ -146,7 +146,7 @@ void CDlgChangePWD::OnChangeResult(bool ok, const ErrorInfo& result) {
     lastResult = result;
     VPN* vpn = VPN::GetInstance();
     if (ok) {
-        vpn->taskManager->SaveUserCache();
+        vpn->SaveUserCache();
         SetStatus(result.GetMessage(), true);
         // A pause with the success text on screen, then back to the main window, unless the
         // user has left meanwhile (OnHidePauseOver).

@@ -255,7 +255,7 @@ TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
         EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
         window.PumpFor(200);
         EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
-        EXPECT_EQ(vpn->dataManager->GetUser().GetPlanName(), "kept");
+        EXPECT_EQ(vpn->DataManagerForTesting()->GetUser().GetPlanName(), "kept");
     }
 }
 
