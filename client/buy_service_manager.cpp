@@ -8,6 +8,7 @@ namespace {
 // The browser shows the outcome; there is nothing to report here.
 const RequestRow kBuyService = {
     .worker = &PostTaskToPool,
+    .failureTexts = {},
 };
 
 }  // namespace

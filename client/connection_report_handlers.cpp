@@ -39,11 +39,13 @@ RequestOutcome ReadIgnoredAnswer(vpnTaskHandler&, XTask& task) {
 const RequestRow kNotifyConnect = {
     .worker = &PostTaskToVpnRunner,
     .failureMessage = WM_CHECK_FAILED,
+    .failureTexts = {},
     .readAnswer = &ReadConnectAnswer,
 };
 
 const RequestRow kConnectionReport = {
     .worker = &PostTaskToVpnRunner,
+    .failureTexts = {},
     .readAnswer = &ReadIgnoredAnswer,
 };
 

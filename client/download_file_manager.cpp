@@ -20,6 +20,7 @@ void DeleteTemporaryFile(vpnTaskHandler&, XTask& base) {
 
 const RequestRow kDownloadFile = {
     .worker = &PostTaskToPool,
+    .failureTexts = {},
     .readAnswer = &MoveIntoPlace,
     .afterFailure = &DeleteTemporaryFile,
 };

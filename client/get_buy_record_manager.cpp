@@ -32,6 +32,7 @@ RequestOutcome ReadBuyRecordAnswer(vpnTaskHandler& handler, XTask& task) {
 
 const RequestRow kBuyRecords = {
     .worker = &PostTaskToPool,
+    .failureTexts = {},
     .readAnswer = &ReadBuyRecordAnswer,
 };
 

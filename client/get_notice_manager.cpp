@@ -26,6 +26,7 @@ RequestOutcome ReadNoticeAnswer(vpnTaskHandler& handler, XTask& task) {
 
 const RequestRow kNotice = {
     .worker = &PostTaskToPool,
+    .failureTexts = {},
     .readAnswer = &ReadNoticeAnswer,
 };
 

@@ -41,6 +41,7 @@ void RepeatServiceList(vpnTaskHandler& handler, XTask& base) {
 
 const RequestRow kServiceList = {
     .worker = &PostTaskToPool,
+    .failureTexts = {},
     .readAnswer = &ReadServiceListAnswer,
     .afterFailure = &RepeatServiceList,
 };

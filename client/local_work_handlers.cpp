@@ -42,21 +42,25 @@ void CheckFailed(vpnTaskHandler& handler, XTask&) { static_cast<SsCheckManager&>
 
 const RequestRow kLoadCache = {
     .worker = &PostTaskToCacheRunner,
+    .failureTexts = {},
     .readAnswer = &LoadCache,
 };
 
 const RequestRow kSaveCache = {
     .worker = &PostTaskToPool,
+    .failureTexts = {},
     .readAnswer = &SaveCache,
 };
 
 // The outcome is in the server's ping state already.
 const RequestRow kServerPing = {
     .worker = &PostTaskToPool,
+    .failureTexts = {},
 };
 
 const RequestRow kSsCheck = {
     .worker = &PostTaskToWebRunner,
+    .failureTexts = {},
     .readAnswer = &CheckPassed,
     .afterFailure = &CheckFailed,
 };

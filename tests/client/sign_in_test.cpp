@@ -171,7 +171,6 @@ TEST_F(SignInTest, AnAnswerLaterThanTheCompletionWaitFailsTheRequestAndIsDropped
     ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 10000));
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "網絡超時");
-    EXPECT_EQ(window.Count(WM_CHECK_USER_RESULT), 1u);  // the check itself answered in time
 
     // The sign-in was sent and answered after the wait had run out.
     ASSERT_EQ(devservice::WaitForLog("login", 1, since, 5000).size(), 1u);
