@@ -45,8 +45,8 @@ std::mutex& AgentConfFileLock() {
 bool IsSkipProxyHost(const std::string& host) {
     if (host.empty()) return false;
     for (char c : host) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                  c == '-' || c == ':';
+        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+                  c == ':';
         if (!ok) return false;
     }
     return true;

@@ -12,26 +12,20 @@ namespace {
 
 using Guard = std::lock_guard<std::mutex>;
 
-UrlConfig& TheUrlConfig()
-{
-    return *Configure::GetInstance()->GetUrlConfig();
-}
+UrlConfig& TheUrlConfig() { return *Configure::GetInstance()->GetUrlConfig(); }
 
 // A cache file that no longer reads under the key would swallow every later write, so
 // nothing would be remembered again: it is kept aside, for whoever wants to look into
 // it, and a new file takes its place. One that cannot be moved stays in use as it is.
 // The line goes to the daily log in the working folder, the cache file's folder.
-void ReplaceDamagedCacheDb(CacheDB& db, const std::string& path, const std::string& key)
-{
+void ReplaceDamagedCacheDb(CacheDB& db, const std::string& path, const std::string& key) {
     const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
     db.Close();
     std::string aside;
     if (SetDamagedFileAside(path, aside)) {
-        WriteLinkLog(folder, "cache file damaged, moved to %s and made anew",
-                     aside.substr(folder.size()).c_str());
+        WriteLinkLog(folder, "cache file damaged, moved to %s and made anew", aside.substr(folder.size()).c_str());
     } else {
-        WriteLinkLog(folder, "cache file damaged, left in place: it cannot be moved errorcode:%lu",
-                     GetLastError());
+        WriteLinkLog(folder, "cache file damaged, left in place: it cannot be moved errorcode:%lu", GetLastError());
     }
     db.Open(path, key);
 }
@@ -41,26 +35,22 @@ void ReplaceDamagedCacheDb(CacheDB& db, const std::string& path, const std::stri
 DataManager::DataManager() : pathStore(std::make_unique<PathStore>()) {}
 DataManager::~DataManager() = default;
 
-std::unique_ptr<CacheDB> DataManager::CreateCacheDb(const std::string& path, const std::string& key)
-{
+std::unique_ptr<CacheDB> DataManager::CreateCacheDb(const std::string& path, const std::string& key) {
     auto db = std::make_unique<CacheDB>();
     // Without a database the records simply stay in memory.
     db->Open(path, key);
-    if (db->IsDamaged())
-        ReplaceDamagedCacheDb(*db, path, key);
-    db->CreateTable({"username", "password", "devicecode", "loginurl", "updateurl", "homepage",
-                     "supporturl", "downversion", "group_id", "logurl", "logamout", "logupdatetime"});
+    if (db->IsDamaged()) ReplaceDamagedCacheDb(*db, path, key);
+    db->CreateTable({"username", "password", "devicecode", "loginurl", "updateurl", "homepage", "supporturl",
+                     "downversion", "group_id", "logurl", "logamout", "logupdatetime"});
     return db;
 }
 
-bool DataManager::Init()
-{
+bool DataManager::Init() {
     PathCreater().CreatePaths(pathStore.get());
     // The URL configuration lists the sign-in host in the agent's configuration file;
     // the file is the one in the working folder (the connection layer reads the same path).
     SetAgentConfPathProvider([path = pathStore->GetAgentConfPath()] { return path; });
-    cacheDb = CreateCacheDb(pathStore->GetCacheDbPath(),
-                            Configure::GetInstance()->GetVpnConfig()->GetCacheKey());
+    cacheDb = CreateCacheDb(pathStore->GetCacheDbPath(), Configure::GetInstance()->GetVpnConfig()->GetCacheKey());
     {
         Guard guard(userLock);
         user = std::make_unique<User>(cacheDb.get());
@@ -94,37 +84,31 @@ bool DataManager::Init()
 
 // --- URL configuration -------------------------------------------------------------
 
-bool DataManager::SetUrlConfig(const UrlConfig& source)
-{
+bool DataManager::SetUrlConfig(const UrlConfig& source) {
     Guard guard(urlConfigLock);
     UrlConfig& config = TheUrlConfig();
-    if (config.IsUpdated())
-        return false;
+    if (config.IsUpdated()) return false;
     config.CopyFrom(&source);
     config.SetValid(true);
     config.SetUpdated(true);
     return true;
 }
 
-bool DataManager::LoadUrlConfigFromCache()
-{
+bool DataManager::LoadUrlConfigFromCache() {
     Guard guard(urlConfigLock);
     return TheUrlConfig().LoadFromCache();
 }
 
-bool DataManager::SaveUrlConfigToCache()
-{
+bool DataManager::SaveUrlConfigToCache() {
     Guard guard(urlConfigLock);
     return TheUrlConfig().SaveToCache();
 }
 
-bool DataManager::IsReady()
-{
+bool DataManager::IsReady() {
     {
         Guard guard(urlConfigLock);
         const UrlConfig& config = TheUrlConfig();
-        if (!config.IsValid() || config.GetLoginUrl().empty())
-            return false;
+        if (!config.IsValid() || config.GetLoginUrl().empty()) return false;
     }
     Guard guard(userLock);
     return user && user->IsValid();
@@ -132,11 +116,9 @@ bool DataManager::IsReady()
 
 // --- the user ------------------------------------------------------------------------
 
-bool DataManager::SetUser(const User& source)
-{
+bool DataManager::SetUser(const User& source) {
     Guard guard(userLock);
-    if (!user)
-        return false;
+    if (!user) return false;
     user->CopyFrom(&source);
     user->SetValid(true);
     user->SetUpdated(true);
@@ -144,139 +126,113 @@ bool DataManager::SetUser(const User& source)
     return true;
 }
 
-User DataManager::GetUser()
-{
+User DataManager::GetUser() {
     Guard guard(userLock);
     User copy = user ? *user : User();
     copy.SetDatabase(nullptr);
     return copy;
 }
 
-bool DataManager::SetUserEnabled(int32_t enabled)
-{
+bool DataManager::SetUserEnabled(int32_t enabled) {
     Guard guard(userLock);
     return user && user->SetEnabled(enabled);
 }
 
-void DataManager::SetAvailableTraffic(int64_t bytes)
-{
+void DataManager::SetAvailableTraffic(int64_t bytes) {
     Guard guard(userLock);
-    if (user)
-        user->SetAvailable(bytes);
+    if (user) user->SetAvailable(bytes);
 }
 
-void DataManager::SetConnectionAccounting(const std::string& accountingId, int32_t uploadInterval)
-{
+void DataManager::SetConnectionAccounting(const std::string& accountingId, int32_t uploadInterval) {
     Guard guard(userLock);
-    if (!user)
-        return;
+    if (!user) return;
     user->SetAccountingId(accountingId);
     user->SetUploadInterval(uploadInterval);
 }
 
-bool DataManager::AddTraffic(int64_t sent, int64_t received)
-{
+bool DataManager::AddTraffic(int64_t sent, int64_t received) {
     // Read before taking the user's lock: no two record locks at once.
     const float multiple = TheUrlConfig().GetTrafficMultiple();
     Guard guard(userLock);
     return user && user->AddUsage(sent, received, multiple);
 }
 
-void DataManager::ResetTraffic()
-{
+void DataManager::ResetTraffic() {
     Guard guard(userLock);
-    if (user)
-        user->ResetUsage();
+    if (user) user->ResetUsage();
 }
 
-void DataManager::SetUserPassword(const std::string& password)
-{
+void DataManager::SetUserPassword(const std::string& password) {
     Guard guard(userLock);
-    if (user)
-        user->SetPassword(password);
+    if (user) user->SetPassword(password);
 }
 
-void DataManager::SetUserValid(bool valid)
-{
+void DataManager::SetUserValid(bool valid) {
     Guard guard(userLock);
-    if (user)
-        user->SetValid(valid);
+    if (user) user->SetValid(valid);
 }
 
-bool DataManager::UpdateUserExpired()
-{
+bool DataManager::UpdateUserExpired() {
     Guard guard(userLock);
     return user && user->UpdateExpired();
 }
 
-bool DataManager::LoadUserFromCache()
-{
+bool DataManager::LoadUserFromCache() {
     Guard guard(userLock);
     return user && user->LoadFromCache();
 }
 
-bool DataManager::SaveUserToCache()
-{
+bool DataManager::SaveUserToCache() {
     Guard guard(userLock);
     return user && user->SaveToCache();
 }
 
-void DataManager::WithUser(const std::function<void(User&)>& change)
-{
+void DataManager::WithUser(const std::function<void(User&)>& change) {
     Guard guard(userLock);
-    if (user)
-        change(*user);
+    if (user) change(*user);
 }
 
 // --- device code and chosen group ------------------------------------------------------
 
-DeviceCode DataManager::GetDeviceCode()
-{
+DeviceCode DataManager::GetDeviceCode() {
     Guard guard(deviceCodeLock);
     DeviceCode copy = deviceCode ? *deviceCode : DeviceCode();
     copy.SetDatabase(nullptr);
     return copy;
 }
 
-bool DataManager::LoadDeviceCodeFromCache()
-{
+bool DataManager::LoadDeviceCodeFromCache() {
     Guard guard(deviceCodeLock);
     return deviceCode && deviceCode->LoadFromCache();
 }
 
-bool DataManager::SaveDeviceCodeToCache()
-{
+bool DataManager::SaveDeviceCodeToCache() {
     Guard guard(deviceCodeLock);
     return deviceCode && deviceCode->SaveToCache();
 }
 
-SelectGroupId DataManager::GetSelectGroupId()
-{
+SelectGroupId DataManager::GetSelectGroupId() {
     Guard guard(selectGroupIdLock);
     SelectGroupId copy = selectGroupId ? *selectGroupId : SelectGroupId();
     copy.SetDatabase(nullptr);
     return copy;
 }
 
-void DataManager::SetSelectedGroupId(const std::string& groupId)
-{
+void DataManager::SetSelectedGroupId(const std::string& groupId) {
     Guard guard(selectGroupIdLock);
-    if (!selectGroupId)
-        return;
+    if (!selectGroupId) return;
     selectGroupId->SetGroupId(groupId);
     selectGroupId->SaveToCache();
 }
 
-bool DataManager::LoadSelectGroupIdFromCache()
-{
+bool DataManager::LoadSelectGroupIdFromCache() {
     Guard guard(selectGroupIdLock);
     return selectGroupId && selectGroupId->LoadFromCache();
 }
 
 // --- server groups -----------------------------------------------------------------------
 
-void DataManager::AssignGroupImagePaths(std::vector<ServerGroupA>& groups) const
-{
+void DataManager::AssignGroupImagePaths(std::vector<ServerGroupA>& groups) const {
     for (ServerGroupA& group : groups) {
         std::string finalPath;
         std::string tempPath;
@@ -286,8 +242,7 @@ void DataManager::AssignGroupImagePaths(std::vector<ServerGroupA>& groups) const
     }
 }
 
-bool DataManager::SetServerList(std::vector<ServerGroupA>& groups)
-{
+bool DataManager::SetServerList(std::vector<ServerGroupA>& groups) {
     Guard guard(serverListLock);
     AssignGroupImagePaths(groups);
     // A list of the same length keeps the stored groups with their chosen servers and
@@ -300,58 +255,47 @@ bool DataManager::SetServerList(std::vector<ServerGroupA>& groups)
     return true;
 }
 
-ServerList DataManager::GetServerList()
-{
+ServerList DataManager::GetServerList() {
     Guard guard(serverListLock);
     return serverList ? *serverList : ServerList();
 }
 
-void DataManager::SetServerImagesChecked()
-{
+void DataManager::SetServerImagesChecked() {
     Guard guard(serverListLock);
-    if (serverList)
-        serverList->SetImagesChecked();
+    if (serverList) serverList->SetImagesChecked();
 }
 
 bool DataManager::ChangeServer(const std::string& groupId, const std::string& host,
-                               const std::function<bool(SServer&)>& change)
-{
+                               const std::function<bool(SServer&)>& change) {
     Guard guard(serverListLock);
-    if (!serverList)
-        return false;
+    if (!serverList) return false;
     bool changed = false;
     for (ServerGroupA& group : serverList->GetGroupsRef()) {
         SServer& server = group.GetServerRef();
-        if (group.GetGroupId() == groupId && server.GetHost() == host)
-            changed = change(server) || changed;
+        if (group.GetGroupId() == groupId && server.GetHost() == host) changed = change(server) || changed;
     }
     return changed;
 }
 
-bool DataManager::MarkServerPingQueued(const std::string& groupId, const std::string& host)
-{
+bool DataManager::MarkServerPingQueued(const std::string& groupId, const std::string& host) {
     return ChangeServer(groupId, host, [](SServer& server) {
-        if (server.IsQueued())
-            return false;
+        if (server.IsQueued()) return false;
         server.SetQueued(true);
         return true;
     });
 }
 
 bool DataManager::StoreServerPing(const std::string& groupId, const std::string& host, bool succeeded,
-                                  int32_t roundTripMs)
-{
+                                  int32_t roundTripMs) {
     return ChangeServer(groupId, host, [&](SServer& server) {
-        if (succeeded)
-            server.roundTripMs = roundTripMs;
+        if (succeeded) server.roundTripMs = roundTripMs;
         server.failed = !succeeded;
         server.SetQueued(false);
         return true;
     });
 }
 
-bool DataManager::ClearServerPingQueued(const std::string& groupId, const std::string& host)
-{
+bool DataManager::ClearServerPingQueued(const std::string& groupId, const std::string& host) {
     return ChangeServer(groupId, host, [](SServer& server) {
         server.SetQueued(false);
         return true;
@@ -360,22 +304,17 @@ bool DataManager::ClearServerPingQueued(const std::string& groupId, const std::s
 
 // --- service packages and purchase records ------------------------------------------------
 
-void DataManager::ResolveBuyRecordNames()
-{
+void DataManager::ResolveBuyRecordNames() {
     Guard guard(namesLock);
-    if (!serviceList || !buyRecordList)
-        return;
-    if (!serviceList->IsValid() || !buyRecordList->IsValid() || buyRecordList->AreNamesResolved())
-        return;
+    if (!serviceList || !buyRecordList) return;
+    if (!serviceList->IsValid() || !buyRecordList->IsValid() || buyRecordList->AreNamesResolved()) return;
     for (BuyRecord& record : buyRecordList->GetRecordsRef()) {
-        if (record.GetServiceName().empty())
-            record.SetServiceName(serviceList->FindNameById(record.GetServiceId()));
+        if (record.GetServiceName().empty()) record.SetServiceName(serviceList->FindNameById(record.GetServiceId()));
     }
     buyRecordList->SetNamesResolved(true);
 }
 
-bool DataManager::SetServiceList(const std::vector<Service>& services)
-{
+bool DataManager::SetServiceList(const std::vector<Service>& services) {
     Guard servicesGuard(serviceListLock);
     if (serviceList) {
         serviceList->SetServices(services);
@@ -387,8 +326,7 @@ bool DataManager::SetServiceList(const std::vector<Service>& services)
     return true;
 }
 
-bool DataManager::SetBuyRecords(const std::vector<BuyRecord>& records)
-{
+bool DataManager::SetBuyRecords(const std::vector<BuyRecord>& records) {
     // The same order as SetServiceList: the service list's lock first.
     Guard servicesGuard(serviceListLock);
     Guard recordsGuard(buyRecordsLock);
@@ -402,34 +340,28 @@ bool DataManager::SetBuyRecords(const std::vector<BuyRecord>& records)
     return true;
 }
 
-ServiceList DataManager::GetServiceList()
-{
+ServiceList DataManager::GetServiceList() {
     Guard guard(serviceListLock);
     return serviceList ? *serviceList : ServiceList();
 }
 
-BuyRecordList DataManager::GetBuyRecordList()
-{
+BuyRecordList DataManager::GetBuyRecordList() {
     Guard guard(buyRecordsLock);
     return buyRecordList ? *buyRecordList : BuyRecordList();
 }
 
-void DataManager::ClearBuyRecords()
-{
+void DataManager::ClearBuyRecords() {
     Guard guard(buyRecordsLock);
-    if (!buyRecordList)
-        return;
+    if (!buyRecordList) return;
     buyRecordList->SetRecords({});
     buyRecordList->SetNamesResolved(false);
 }
 
 // --- notice ------------------------------------------------------------------------------
 
-bool DataManager::SetNotice(const Notice& source)
-{
+bool DataManager::SetNotice(const Notice& source) {
     Guard guard(noticeLock);
-    if (!notice)
-        return true;
+    if (!notice) return true;
     // A different notice is shown again.
     if (source.GetContent() != notice->GetContent() || source.GetEndDateTime() != notice->GetEndDateTime())
         notice->SetDismissed(false);
@@ -439,20 +371,14 @@ bool DataManager::SetNotice(const Notice& source)
     return true;
 }
 
-Notice DataManager::GetNotice()
-{
+Notice DataManager::GetNotice() {
     Guard guard(noticeLock);
     return notice ? *notice : Notice();
 }
 
-void DataManager::SetNoticeDismissed(bool dismissed)
-{
+void DataManager::SetNoticeDismissed(bool dismissed) {
     Guard guard(noticeLock);
-    if (notice)
-        notice->SetDismissed(dismissed);
+    if (notice) notice->SetDismissed(dismissed);
 }
 
-const PathStore& DataManager::GetPathStore()
-{
-    return *pathStore;
-}
+const PathStore& DataManager::GetPathStore() { return *pathStore; }

@@ -86,8 +86,7 @@ private:
     // Caller holds serviceListLock and buyRecordsLock.
     void ResolveBuyRecordNames();
     // Runs `change` on every stored server of that group and host; caller holds no lock.
-    bool ChangeServer(const std::string& groupId, const std::string& host,
-                      const std::function<bool(SServer&)>& change);
+    bool ChangeServer(const std::string& groupId, const std::string& host, const std::function<bool(SServer&)>& change);
 
     // Declared first so that they outlive the records, and the database the records.
     std::mutex urlConfigLock;

@@ -59,14 +59,14 @@ public:
     virtual bool IsReady() = 0;
 
     // The stored user, changed in place.
-    virtual bool SetUserEnabled(int32_t enabled) = 0;           // true when it changed
+    virtual bool SetUserEnabled(int32_t enabled) = 0;  // true when it changed
     virtual void SetAvailableTraffic(int64_t bytes) = 0;
     virtual void SetConnectionAccounting(const std::string& accountingId, int32_t uploadInterval) = 0;
     virtual bool AddTraffic(int64_t sent, int64_t received) = 0;  // false: nothing counted
     virtual void ResetTraffic() = 0;
     virtual void SetUserPassword(const std::string& password) = 0;  // persists
     virtual void SetUserValid(bool valid) = 0;
-    virtual bool UpdateUserExpired() = 0;                        // true when it changed
+    virtual bool UpdateUserExpired() = 0;  // true when it changed
     virtual bool LoadUserFromCache() = 0;
     virtual bool SaveUserToCache() = 0;
     // Runs `change` on the stored user under its lock, for a change made of several

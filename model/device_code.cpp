@@ -8,14 +8,12 @@ constexpr char kDeviceCode[] = "devicecode";
 
 }  // namespace
 
-void DeviceCode::SetCode(const std::string& text)
-{
+void DeviceCode::SetCode(const std::string& text) {
     code = text;
     SetValid(!text.empty());
 }
 
-bool DeviceCode::LoadFromCache()
-{
+bool DeviceCode::LoadFromCache() {
     std::string cached;
     if (!GetValue(kDeviceCode, cached) || cached.empty()) {
         Generate();
@@ -27,19 +25,15 @@ bool DeviceCode::LoadFromCache()
     return true;
 }
 
-bool DeviceCode::SaveToCache()
-{
-    if (!valid || code.empty())
-        return false;
+bool DeviceCode::SaveToCache() {
+    if (!valid || code.empty()) return false;
     SetValue(kDeviceCode, code);
     return true;
 }
 
-bool DeviceCode::Generate()
-{
+bool DeviceCode::Generate() {
     std::string address;
-    if (!GetMacAddress(address))
-        return false;
+    if (!GetMacAddress(address)) return false;
     SetCode(address);
     return true;
 }

@@ -4,7 +4,7 @@
 
 // Which request wrote an ErrorInfo. No request writes 3.
 enum ErrorKind : int32_t {
-    ErrorKindLogin = 0,           // sign-in, registration, re-login, account refresh
+    ErrorKindLogin = 0,  // sign-in, registration, re-login, account refresh
     ErrorKindChangePassword = 1,
     ErrorKindCheckUser = 2,
     ErrorKindForgetPassword = 4,

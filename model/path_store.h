@@ -17,9 +17,9 @@ public:
     // first, both in the download folder under a safe file name.
     bool MakeDownloadPaths(const std::string& urlOrName, std::string& finalPath, std::string& tempPath) const;
 
-    std::string baseDir;         // with a trailing backslash
+    std::string baseDir;  // with a trailing backslash
     std::string cacheDbPath;
-    std::string tempCacheDir;    // with a trailing backslash
+    std::string tempCacheDir;  // with a trailing backslash
     std::string agentLaunchPath;
     std::string agentConfPath;
 };

@@ -35,9 +35,7 @@ std::string RemoveTrailingBackslash(const std::string& path) {
     return path;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    return AddTrailingBackslash(folder) + name;
-}
+std::string JoinPath(const std::string& folder, const std::string& name) { return AddTrailingBackslash(folder) + name; }
 
 bool CreateDirectoryPath(const std::string& path) {
     std::wstring wide = AnsiToWide(path);

@@ -1,7 +1,6 @@
 #include "model/server_list.h"
 
-bool ServerList::FindGroup(const std::string& id, ServerGroupA& out) const
-{
+bool ServerList::FindGroup(const std::string& id, ServerGroupA& out) const {
     for (const ServerGroupA& group : groups) {
         if (group.GetGroupId() == id) {
             out = group;
@@ -11,14 +10,11 @@ bool ServerList::FindGroup(const std::string& id, ServerGroupA& out) const
     return false;
 }
 
-bool ServerList::GetAvailableGroupAt(uint32_t n, ServerGroupA& out) const
-{
-    if (n >= groups.size())
-        return false;
+bool ServerList::GetAvailableGroupAt(uint32_t n, ServerGroupA& out) const {
+    if (n >= groups.size()) return false;
     uint32_t row = 0;
     for (const ServerGroupA& group : groups) {
-        if (!group.IsAvailable())
-            continue;
+        if (!group.IsAvailable()) continue;
         if (row == n) {
             out = group;
             return true;
@@ -28,18 +24,15 @@ bool ServerList::GetAvailableGroupAt(uint32_t n, ServerGroupA& out) const
     return false;
 }
 
-std::vector<ServerGroupA> ServerList::GetAvailableGroups() const
-{
+std::vector<ServerGroupA> ServerList::GetAvailableGroups() const {
     std::vector<ServerGroupA> available;
     for (const ServerGroupA& group : groups) {
-        if (group.IsAvailable())
-            available.push_back(group);
+        if (group.IsAvailable()) available.push_back(group);
     }
     return available;
 }
 
-bool ServerList::GetFirstAvailableGroupId(std::string& out) const
-{
+bool ServerList::GetFirstAvailableGroupId(std::string& out) const {
     for (const ServerGroupA& group : groups) {
         if (group.IsAvailable()) {
             out = group.GetGroupId();
@@ -49,8 +42,7 @@ bool ServerList::GetFirstAvailableGroupId(std::string& out) const
     return false;
 }
 
-bool ServerList::GetFirstFreeGroupId(std::string& out) const
-{
+bool ServerList::GetFirstFreeGroupId(std::string& out) const {
     for (const ServerGroupA& group : groups) {
         if (group.IsAvailable() && group.IsFree()) {
             out = group.GetGroupId();

@@ -8,13 +8,12 @@ namespace {
 constexpr char kUserName[] = "username";
 constexpr char kPassword[] = "password";
 
-std::string FormatLocalNow()
-{
+std::string FormatLocalNow() {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char text[64];
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth,
-                  now.wDay, now.wHour, now.wMinute, now.wSecond);
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
     return text;
 }
 
@@ -22,30 +21,24 @@ std::string FormatLocalNow()
 
 User::User(CacheDB* db) : Cache(db) {}
 
-void User::Persist(const char* name, const std::string& text)
-{
+void User::Persist(const char* name, const std::string& text) {
     RegCache::SetValue(name, text);
-    if (database)
-        Cache::SetValue(name, text);
+    if (database) Cache::SetValue(name, text);
 }
 
-void User::SetUserName(const std::string& text)
-{
+void User::SetUserName(const std::string& text) {
     userName = text;
     Persist(kUserName, text);
 }
 
-void User::SetPassword(const std::string& text)
-{
+void User::SetPassword(const std::string& text) {
     password = text;
     Persist(kPassword, text);
 }
 
-bool User::CopyFrom(const ModelBase* source)
-{
+bool User::CopyFrom(const ModelBase* source) {
     const User* other = dynamic_cast<const User*>(source);
-    if (!other)
-        return false;
+    if (!other) return false;
     // The source may be this very record (a copy handed back to the store).
     const User from = *other;
     SetUserName(from.userName);
@@ -65,8 +58,7 @@ bool User::CopyFrom(const ModelBase* source)
     return true;
 }
 
-bool User::LoadFromCache()
-{
+bool User::LoadFromCache() {
     std::string name;
     std::string secret;
     if (database) {
@@ -78,8 +70,7 @@ bool User::LoadFromCache()
         secret.clear();
         RegCache::GetValue(kUserName, name);
         RegCache::GetValue(kPassword, secret);
-        if (name.empty() || secret.empty())
-            return false;
+        if (name.empty() || secret.empty()) return false;
         Cache::ClearValue(kUserName);
         Cache::ClearValue(kPassword);
     }
@@ -89,10 +80,8 @@ bool User::LoadFromCache()
     return true;
 }
 
-bool User::SaveToCache()
-{
-    if (userName.empty() || password.empty())
-        return false;
+bool User::SaveToCache() {
+    if (userName.empty() || password.empty()) return false;
     RegCache::SetValue(kUserName, userName);
     Cache::SetValue(kUserName, userName);
     RegCache::SetValue(kPassword, password);
@@ -100,37 +89,29 @@ bool User::SaveToCache()
     return true;
 }
 
-bool User::ClearCache()
-{
+bool User::ClearCache() {
     RegCache::DeleteValue(kUserName);
     RegCache::DeleteValue(kPassword);
     return true;
 }
 
-bool User::UpdateExpired()
-{
-    return UpdateExpiredAt(FormatLocalNow());
-}
+bool User::UpdateExpired() { return UpdateExpiredAt(FormatLocalNow()); }
 
-bool User::UpdateExpiredAt(const std::string& now)
-{
+bool User::UpdateExpiredAt(const std::string& now) {
     bool nowExpired = false;
-    if (valid)
-        nowExpired = std::strcmp(expiration.c_str(), now.c_str()) < 0;
+    if (valid) nowExpired = std::strcmp(expiration.c_str(), now.c_str()) < 0;
     const bool changed = nowExpired != expired;
     expired = nowExpired;
     return changed;
 }
 
-bool User::SetExpired(bool value)
-{
+bool User::SetExpired(bool value) {
     const bool changed = value != expired;
     expired = value;
     return changed;
 }
 
-bool User::SetEnabled(int32_t value)
-{
+bool User::SetEnabled(int32_t value) {
     const bool changed = value != enabled;
     enabled = value;
     return changed;
