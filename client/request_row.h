@@ -40,8 +40,9 @@ struct RequestOutcome {
 struct RequestRow {
     // Hands the task to its worker.
     PostFunction worker = nullptr;
-    // True: the answer must come within kCompletionWaitMs of the start; otherwise the
-    // request is failed with failureTexts.timedOut and its late answer is dropped.
+    // True: the answer must come within kCompletionWaitMs of the worker starting the
+    // request; otherwise the request is failed with failureTexts.timedOut and its late
+    // answer is dropped.
     bool waits = false;
     // The ErrorKind of the results this request carries to its window.
     int32_t kind = 0;

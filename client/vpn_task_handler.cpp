@@ -6,8 +6,8 @@
 
 void vpnTaskHandler::Launch(webTask* task) {
     task->SetListener(this);
-    // Armed before the post: once posted, the task is the worker's to delete.
-    if (row.waits) task->StartCompletionWait(kCompletionWaitMs);
+    // Set before the post: once posted, the task is the worker's to delete.
+    if (row.waits) task->completionWaitMs = kCompletionWaitMs;
     PostTask(task);
 }
 

@@ -13,9 +13,10 @@ webTask::~webTask() {
     if (completionWait != nullptr) UnregisterWaitEx(completionWait, INVALID_HANDLE_VALUE);
 }
 
-void webTask::StartCompletionWait(DWORD milliseconds) {
+void webTask::BeforeRun() {
+    if (completionWaitMs == 0 || completionWait != nullptr) return;
     ResetCompletionEvent();
-    if (!RegisterWaitForSingleObject(&completionWait, event, &CompletionWaitEnded, this, milliseconds,
+    if (!RegisterWaitForSingleObject(&completionWait, event, &CompletionWaitEnded, this, completionWaitMs,
                                      WT_EXECUTEONLYONCE))
         completionWait = nullptr;  // no wait: the task reports whenever it ends
 }
@@ -27,8 +28,6 @@ VOID CALLBACK webTask::CompletionWaitEnded(PVOID context, BOOLEAN timedOut) {
 }
 
 bool webTask::Run() {
-    // Timed out while it waited for its worker: the answer would come too late.
-    if (reported) return Fail(kNetworkTimeoutText);
     baseUrl = Configure::GetInstance()->GetUrlConfig()->GetLoginUrl();
     url = BuildUrl();
     if (url.empty()) return Fail(kNetworkErrorText);

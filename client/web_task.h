@@ -39,11 +39,12 @@ public:
     bool GetResponse(std::string& out) const;
     void SetListener(vpnTaskHandler* handler) { listener = handler; }
 
-    // Waits, on the system's wait thread, for the completion event from now on: when it
-    // is not signalled within `milliseconds`, the listener is told the time-out (unless
-    // the task reported first), and the task neither sends its request nor reports
-    // afterwards. Once, before the task is posted.
-    void StartCompletionWait(DWORD milliseconds);
+    // When not zero, the worker waits this long for the answer from the moment it starts
+    // the task (the time in the queue does not count): on the system's wait thread, for
+    // the completion event. When it is not signalled in time the listener is told the
+    // time-out (unless the task reported first), and the task reports nothing afterwards.
+    // Every transfer is bounded below this, so the wait only ends a transfer that hangs.
+    DWORD completionWaitMs = 0;
     // True for the first of the task and its completion wait to claim the report.
     bool ClaimReport() { return !reported.exchange(true); }
 
@@ -58,6 +59,7 @@ protected:
     bool Fail(const std::string& text);
 
 private:
+    void BeforeRun() override;
     static VOID CALLBACK CompletionWaitEnded(PVOID task, BOOLEAN timedOut);
 
     std::atomic<bool> reported{false};

@@ -157,24 +157,31 @@ TEST_F(SignInTest, TimedOutSignInShowsNetworkTimeout) {
     EXPECT_EQ(window.Ids().front(), WM_LOGIN_STARTED);
 }
 
-// An answer must come within 6 s of the request's start. A sign-in queued on the web
-// worker behind a slow account check gets its answer too late: it fails with "網絡超時"
-// when the wait runs out, and the late answer is dropped: nothing stored, nothing posted.
-TEST_F(SignInTest, AnAnswerLaterThanTheCompletionWaitFailsTheRequestAndIsDropped) {
+// The answer wait counts from the worker starting the request: a sign-in queued on the
+// web worker behind a slow account check still signs in, though its answer comes more
+// than 6 s after it was asked for.
+TEST_F(SignInTest, TimeInTheQueueDoesNotCountAgainstTheAnswerWait) {
+    UseServiceBase();
+    SignIn();
+    ASSERT_TRUE(devservice::Set("delay.checkuser=4&delay.login=3"));
+    ASSERT_TRUE(manager->CheckUser());
+    ASSERT_TRUE(manager->Login("vexatest", "vexa1234"));
+    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 15000));
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 1u);
+}
+
+// A sign-in whose own answer does not come in time fails with "網絡超時", and the late
+// answer is dropped: nothing stored, one result posted.
+TEST_F(SignInTest, AnAnswerThatComesTooLateFailsTheRequestAndIsDropped) {
     UseServiceBase();
     SignIn();
     const std::string session = store.GetUser().GetSessionId();
-    ASSERT_TRUE(devservice::Set("delay.checkuser=4&delay.login=3"));
-    const int since = devservice::NextSeq();
-    ASSERT_TRUE(manager->CheckUser());
+    ASSERT_TRUE(devservice::Set("delay.login=8"));
     ASSERT_TRUE(manager->Login("vexatest", "vexa1234"));
     ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 10000));
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "網絡超時");
-
-    // The sign-in was sent and answered after the wait had run out.
-    ASSERT_EQ(devservice::WaitForLog("login", 1, since, 5000).size(), 1u);
-    window.PumpFor(2500);
+    window.PumpFor(4000);
     EXPECT_EQ(window.Count(WM_LOGIN_RESULT), 1u);
     EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
     EXPECT_EQ(window.Count(WM_SERVER_GROUPS_UPDATED), 0u);
