@@ -80,5 +80,5 @@ size_t MessageWindow::Count(UINT id) const {
 PostedMessage MessageWindow::First(UINT id) const {
     for (const PostedMessage& m : received_)
         if (m.id == id) return m;
-    return PostedMessage{0, 0, 0};
+    return PostedMessage{0, 0, 0, ErrorInfo()};
 }
