@@ -463,7 +463,11 @@ const CQxVPNDlg::Reaction CQxVPNDlg::kReactions[] = {
 };
 
 void CQxVPNDlg::OnUserMessage(MSG* msg) {
-    if (!LiveFacade() || !mainDialog) return;
+    if (!LiveFacade() || !mainDialog) {
+        // Nobody reads the result now, but the text it carries is ours to free.
+        if (CarriesResultText(msg->message)) TakeResultInfo(msg->lParam);
+        return;
+    }
     for (const Reaction& reaction : kReactions) {
         if (reaction.id != msg->message) continue;
         reaction.react(*this, msg->wParam, msg->lParam);
