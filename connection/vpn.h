@@ -96,8 +96,8 @@ public:
     uint8_t GetPacMode();
     void SetPacMode(uint8_t mode);
     std::string GetLocalPort();
-    // Where the catalogue windows read and request when their owner gives them nothing
-    // else.
+    // What the windows that show the catalogue (packages, purchase records, notice) are
+    // made with: the store they read and the task manager they request through.
     IDataStore* CatalogueStore();
     IVpnTaskManager* CatalogueTasks();
 

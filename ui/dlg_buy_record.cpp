@@ -20,12 +20,13 @@ HBITMAP LoadPicture(UINT id) { return LoadBitmapW(GetModuleHandleW(nullptr), MAK
 
 }  // namespace
 
-CDlgRecords::CDlgRecords()
+CDlgRecords::CDlgRecords(IDataStore* store)
     : CKvDialogEx(kTemplateId),
       prevImage(LoadPicture(IDB_RECORDS_PREV)),
       prevHoverImage(LoadPicture(IDB_RECORDS_PREV_HOVER)),
       nextImage(LoadPicture(IDB_RECORDS_NEXT)),
-      nextHoverImage(LoadPicture(IDB_RECORDS_NEXT_HOVER)) {
+      nextHoverImage(LoadPicture(IDB_RECORDS_NEXT_HOVER)),
+      store(store) {
     width = 320;
     height = 631;
 }
@@ -88,7 +89,7 @@ void CDlgRecords::RegisterRowControls() {
 }
 
 std::vector<BuyRecord> CDlgRecords::CopyRecords() {
-    BuyRecordList list = Store()->GetBuyRecordList();
+    BuyRecordList list = store->GetBuyRecordList();
     return list.GetRecords();
 }
 

@@ -6,11 +6,12 @@
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
 #include "ui/static_kv.h"
-#include "ui/window_data_access.h"
+
+class IDataStore;
 
 // The account's purchase records, five to a page, with previous and next page buttons;
 // a picture in place of the list when there are none.
-class CDlgRecords : public CKvDialogEx, public WindowDataAccess {
+class CDlgRecords : public CKvDialogEx {
 public:
     static constexpr UINT kTemplateId = 135;
     static constexpr int kRowsPerPage = 5;
@@ -26,7 +27,8 @@ public:
         {1072, 1073, 1074, 1075, 1076, 1077, 1078, 1079}, {1080, 1081, 1082, 1083, 1084, 1085, 1086, 1087},
         {1088, 1089, 1090, 1091, 1092, 1093, 1094, 1095}};
 
-    CDlgRecords();
+    // Shows the purchase records of `store`, not owned.
+    explicit CDlgRecords(IDataStore* store);
 
     void OnCtlColorHook(HDC dc, HWND control, UINT kind) override;
     void InitControls() override;
@@ -60,5 +62,6 @@ private:
     void RegisterRowControls();
     void OnPaint();
 
+    IDataStore* const store;
     kit::Bitmap pagePlateImage, emptyImage;
 };

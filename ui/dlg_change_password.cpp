@@ -10,7 +10,7 @@
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
 #include "ui/network_alive.h"
-#include "ui/window_data_access.h"
+#include "ui/live_facade.h"
 
 namespace {
 

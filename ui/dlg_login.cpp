@@ -20,7 +20,7 @@
 #include "ui/kv_shared_objects.h"
 #include "ui/network_alive.h"
 #include "ui/service_period.h"
-#include "ui/window_data_access.h"
+#include "ui/live_facade.h"
 
 namespace {
 
@@ -77,9 +77,12 @@ CQxVPNDlg::~CQxVPNDlg() { DestroyWindow(); }
 // --- creation ---------------------------------------------------------------------------
 
 void CQxVPNDlg::CreateOwnedWindows() {
-    mainDialog = std::make_unique<CDlgMain>();
+    // The windows that show the catalogue read the facade's store and request through its
+    // task manager.
+    VPN* vpn = VPN::GetInstance();
+    mainDialog = std::make_unique<CDlgMain>(vpn->CatalogueStore(), vpn->CatalogueTasks());
     mainDialog->Create(nullptr);
-    notice = std::make_unique<CDlgNotice>();
+    notice = std::make_unique<CDlgNotice>(vpn->CatalogueStore(), vpn->CatalogueTasks());
     notice->Create(nullptr);
     for (MessageSender* sender : {static_cast<MessageSender*>(mainDialog.get()),
                                   static_cast<MessageSender*>(notice.get())}) {
@@ -111,11 +114,6 @@ BOOL CQxVPNDlg::OnInitDialog() {
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     MainWindowHandle = hwnd;
     startupDone = false;
-    for (MessageSender* sender : {static_cast<MessageSender*>(mainDialog.get()),
-                                  static_cast<MessageSender*>(notice.get())}) {
-        sender->SetTarget(hwnd);
-        sender->PropagateTarget();
-    }
 
     VPN* vpn = VPN::GetInstance();
     vpn->InitData();

@@ -13,7 +13,7 @@
 #include "ui/control_layout.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
-#include "ui/window_data_access.h"
+#include "ui/live_facade.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ constexpr COLORREF kPanelGrey = RGB(0xF7, 0xF7, 0xF7);
 
 }  // namespace
 
-CDlgMain::CDlgMain() : CGrayViewDlgBase(IDD_MAIN) {
+CDlgMain::CDlgMain(IDataStore* store, IVpnTaskManager* tasks)
+    : CGrayViewDlgBase(IDD_MAIN), store(store), tasks(tasks) {
     height = 715;
     hasBackButton = false;
     bringsToFrontOnShow = true;
@@ -68,7 +69,7 @@ void CDlgMain::CreateOwnedWindows() {
 
     serverList = std::make_unique<CDlgServerList>();
     serverList->Create(nullptr);
-    services = std::make_unique<CDlgServices>();
+    services = std::make_unique<CDlgServices>(store, tasks);
     services->Create(nullptr);
     changePasswordDialog = std::make_unique<CDlgChangePWD>();
     changePasswordDialog->Create(nullptr);

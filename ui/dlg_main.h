@@ -24,7 +24,8 @@ public:
     static constexpr UINT kServiceCheckMs = 5000;
     static constexpr UINT kConnectGiveUpMs = 5000;
 
-    CDlgMain();
+    // `store` and `tasks` (not owned) are what the package window is made with.
+    CDlgMain(IDataStore* store, IVpnTaskManager* tasks);
     ~CDlgMain() override;
 
     void ShowDialog() override;
@@ -91,6 +92,8 @@ private:
     void ArmGiveUp();
 
     bool giveUpArmed = false;
+    IDataStore* const store;
+    IVpnTaskManager* const tasks;
 
     kit::Bitmap logoImage;
     kit::Bitmap tipsIconImage;

@@ -14,7 +14,8 @@ constexpr int kTextWidth = 260;
 
 }  // namespace
 
-CDlgNotice::CDlgNotice() : CKvDialogEx(kTemplateId) {
+CDlgNotice::CDlgNotice(IDataStore* store, IVpnTaskManager* tasks)
+    : CKvDialogEx(kTemplateId), store(store), tasks(tasks) {
     width = 320;
     height = 110;
     hasBackButton = false;
@@ -48,7 +49,7 @@ void CDlgNotice::ShowDialog() {
 
 void CDlgNotice::OnCloseButton() {
     // The store's notice itself is marked: a copy would forget it at the next refresh.
-    Store()->SetNoticeDismissed(true);
+    store->SetNoticeDismissed(true);
     HideDialog();
 }
 
@@ -82,7 +83,7 @@ bool CDlgNotice::IsNoticeActive(const Notice& notice, time_t now) {
 }
 
 void CDlgNotice::RefreshNotice() {
-    Notice notice = Store()->GetNotice();
+    Notice notice = store->GetNotice();
     if (notice.IsDismissed() || notice.GetPopup() == 0 || !IsNoticeActive(notice, time(nullptr))) {
         HideDialog();
         return;
@@ -108,6 +109,6 @@ void CDlgNotice::SetNoticeText(const std::string& ansiText) {
 }
 
 bool CDlgNotice::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    if (message == WM_TIMER && wParam == kNoticeTimer) Tasks()->GetNotice();
+    if (message == WM_TIMER && wParam == kNoticeTimer) tasks->GetNotice();
     return CKvDialogEx::OnMessage(message, wParam, lParam, result);
 }

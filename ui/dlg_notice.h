@@ -3,20 +3,22 @@
 #include <string>
 #include "ui/kit/control.h"
 #include "ui/kv_dialog_ex.h"
-#include "ui/window_data_access.h"
 
+class IDataStore;
+class IVpnTaskManager;
 class Notice;
 
 // The service's notice, right above the main window, while it is marked to pop up, not
 // dismissed and not expired. Asks the service for the notice once a minute.
-class CDlgNotice : public CKvDialogEx, public WindowDataAccess {
+class CDlgNotice : public CKvDialogEx {
 public:
     static constexpr UINT kTemplateId = 132;
     static constexpr UINT kTextId = 1052;
     static constexpr UINT_PTR kNoticeTimer = 1;
     static constexpr UINT kNoticePeriodMs = 60000;
 
-    CDlgNotice();
+    // Reads the notice from `store` and asks for it again through `tasks`; neither owned.
+    CDlgNotice(IDataStore* store, IVpnTaskManager* tasks);
 
     void ShowDialog() override;
     int GetSavedTop() override;
@@ -35,6 +37,8 @@ public:
     static bool IsNoticeActive(const Notice& notice, time_t now);
 
     kit::Control noticeText;
+    IDataStore* const store;
+    IVpnTaskManager* const tasks;
 
 protected:
     BOOL OnInitDialog() override;

@@ -35,7 +35,8 @@ std::wstring Format(const wchar_t* pattern, float value) {
 
 }  // namespace
 
-CDlgServices::CDlgServices() : CGrayViewDlgBase(kTemplateId), plateBrush(CreateSolidBrush(RGB(0xF0, 0x8A, 0x24))) {
+CDlgServices::CDlgServices(IDataStore* store, IVpnTaskManager* tasks)
+    : CGrayViewDlgBase(kTemplateId), store(store), tasks(tasks), plateBrush(CreateSolidBrush(RGB(0xF0, 0x8A, 0x24))) {
     height = kBaseHeight;
 }
 
@@ -46,15 +47,11 @@ BOOL CDlgServices::OnInitDialog() {
 }
 
 void CDlgServices::CreateOwnedWindows() {
-    paymentTip = std::make_unique<CRgnDlgServiceBuyTip>(hwnd);
-    paymentTip->dataStore = dataStore;
-    paymentTip->taskManager = taskManager;
+    paymentTip = std::make_unique<CRgnDlgServiceBuyTip>(hwnd, tasks);
     paymentTip->Create();
     paymentTip->SetTarget(hwnd);
 
-    recordsWindow = std::make_unique<CDlgRecords>();
-    recordsWindow->dataStore = dataStore;
-    recordsWindow->taskManager = taskManager;
+    recordsWindow = std::make_unique<CDlgRecords>(store);
     recordsWindow->Create(nullptr);
     recordsWindow->SetTarget(hwnd);
 
@@ -120,7 +117,7 @@ void CDlgServices::RefreshData() {
         refreshDue = true;
         return;
     }
-    ServiceList list = Store()->GetServiceList();
+    ServiceList list = store->GetServiceList();
     ShowServices(list.GetServices());
 }
 
@@ -164,10 +161,10 @@ void CDlgServices::FillRow(const Service& service, int row) {
 
 bool CDlgServices::BuyService(int row) {
     if (paying || row < 0 || row >= rowsShown || !IsPurchaseEnabled()) return false;
-    ServiceList list = Store()->GetServiceList();
+    ServiceList list = store->GetServiceList();
     Service service;
     if (!list.GetServiceAt(static_cast<uint32_t>(row), service)) return false;
-    Tasks()->BuyService(service.GetSrvId());
+    tasks->BuyService(service.GetSrvId());
     paying = true;
     {
         kit::WindowDC dc(hwnd);

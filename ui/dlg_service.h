@@ -8,11 +8,13 @@
 #include "ui/kit/gdi.h"
 #include "ui/rgn_dlg_service_buy_tip.h"
 #include "ui/static_kv.h"
-#include "ui/window_data_access.h"
+
+class IDataStore;
+class IVpnTaskManager;
 
 // The service packages with their prices per 30 days and in total; a click buys one in
 // the browser while the window dims itself under the payment tip.
-class CDlgServices : public CGrayViewDlgBase, public WindowDataAccess {
+class CDlgServices : public CGrayViewDlgBase {
 public:
     static constexpr UINT kTemplateId = 134;
     static constexpr int kMaxRows = 6;
@@ -28,7 +30,9 @@ public:
     static constexpr UINT kFirstMonthlyId = 1061;
     static constexpr UINT kRowIconIds[kMaxRows] = {1038, 1039, 1040, 1041, 1042, 1067};
 
-    CDlgServices();
+    // Lists the packages of `store` and buys through `tasks`; its records window and
+    // payment tip are made with the same. Neither owned.
+    CDlgServices(IDataStore* store, IVpnTaskManager* tasks);
 
     void ShowDialog() override;
     void OnBackButton() override;
@@ -73,6 +77,8 @@ private:
     void LeaveGreyMode();
     void OnPaint();
 
+    IDataStore* const store;
+    IVpnTaskManager* const tasks;
     kit::Bitmap rowIconImage, buyImage;
     kit::Brush plateBrush;  // the buy plate's colour
 };

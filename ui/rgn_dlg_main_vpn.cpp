@@ -9,7 +9,7 @@
 #include "ui/control_layout.h"
 #include "ui/kit/png_resource.h"
 #include "ui/kv_shared_objects.h"
-#include "ui/window_data_access.h"
+#include "ui/live_facade.h"
 
 namespace {
 

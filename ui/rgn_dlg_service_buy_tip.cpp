@@ -6,8 +6,8 @@
 #include "ui/catalogue_controls.h"
 #include "ui/kv_shared_objects.h"
 
-CRgnDlgServiceBuyTip::CRgnDlgServiceBuyTip(HWND ownerWindow)
-    : CChildDlgRgnBase(kTemplateId, ownerWindow), owner(ownerWindow) {
+CRgnDlgServiceBuyTip::CRgnDlgServiceBuyTip(HWND ownerWindow, IVpnTaskManager* tasks)
+    : CChildDlgRgnBase(kTemplateId, ownerWindow), owner(ownerWindow), tasks(tasks) {
     fallbackStyle = WS_POPUP;
     SetPlacement(33, 89, 255, 193);
     SetPanelColor(RGB(0xFF, 0xFF, 0xFF));
@@ -48,7 +48,7 @@ void CRgnDlgServiceBuyTip::CenterOverOwner() {
 
 void CRgnDlgServiceBuyTip::OnPaidClicked() {
     if (refreshAccount) refreshAccount();
-    Tasks()->GetBuyRecords();
+    tasks->GetBuyRecords();
     Sleep(20);
     ShowPanel(false);
     Post(WM_PAYMENT_DONE, 0, 0);

@@ -3,12 +3,13 @@
 #include "ui/child_dlg_rgn_base.h"
 #include "ui/kit/gdi.h"
 #include "ui/static_kv.h"
-#include "ui/window_data_access.h"
+
+class IVpnTaskManager;
 
 // The panel over the dimmed service-package window while a payment runs in the browser:
 // the user closes it, or reports the payment as done (which refreshes the account and
 // the purchase records).
-class CRgnDlgServiceBuyTip : public CChildDlgRgnBase, public WindowDataAccess {
+class CRgnDlgServiceBuyTip : public CChildDlgRgnBase {
 public:
     static constexpr UINT kTemplateId = 140;
     static constexpr UINT kTitleId = 1055;
@@ -17,7 +18,8 @@ public:
     static constexpr UINT kPaidId = 1054;
 
     // owner: the service-package window; the panel is a popup it owns.
-    explicit CRgnDlgServiceBuyTip(HWND owner);
+    // Asks for the purchase records through `tasks`, not owned.
+    CRgnDlgServiceBuyTip(HWND owner, IVpnTaskManager* tasks);
 
     void InitControls() override;
     void OnCtlColorHook(HDC dc, HWND control, UINT kind) override;
@@ -40,5 +42,6 @@ protected:
 
 private:
     HWND owner;
+    IVpnTaskManager* const tasks;
     kit::Bitmap cancelImage, paidImage;
 };

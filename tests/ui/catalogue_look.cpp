@@ -61,9 +61,7 @@ int main(int argc, char** argv) {
     store.SetBuyRecords(records);
     SavedWindowPos = {60, 40};
 
-    CDlgServices services;
-    services.dataStore = &store;
-    services.taskManager = &tasks;
+    CDlgServices services(&store, &tasks);
     services.Create(nullptr);
     services.ShowDialog();
     Hold(seconds);
@@ -86,9 +84,7 @@ int main(int argc, char** argv) {
     notice.SetEndDateTime(text);
     store.SetNotice(notice);
     SavedWindowPos = {60, 300};
-    CDlgNotice noticeWindow;
-    noticeWindow.dataStore = &store;
-    noticeWindow.taskManager = &tasks;
+    CDlgNotice noticeWindow(&store, &tasks);
     noticeWindow.Create(nullptr);
     noticeWindow.RefreshNotice();
     CDlgTips tip;

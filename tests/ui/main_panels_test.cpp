@@ -29,14 +29,15 @@ protected:
         std::vector<ServerGroupA> groups{Group("g1", "香港 01", "0", true)};
         ASSERT_TRUE(vpn->DataManagerForTesting()->SetServerList(groups));
         vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
-        ASSERT_TRUE(main.Create(nullptr));
-        main.SetTarget(loginWindow.handle());
-        w = main.GetSafeHwnd();
-        vpnPanel = main.vpnPanel->GetSafeHwnd();
-        userPanel = main.userPanel->GetSafeHwnd();
+        main = std::make_unique<CDlgMain>(vpn->CatalogueStore(), vpn->CatalogueTasks());
+        ASSERT_TRUE(main->Create(nullptr));
+        main->SetTarget(loginWindow.handle());
+        w = main->GetSafeHwnd();
+        vpnPanel = main->vpnPanel->GetSafeHwnd();
+        userPanel = main->userPanel->GetSafeHwnd();
     }
     void TearDown() override {
-        main.DestroyWindow();
+        main.reset();
         FacadeTest::TearDown();
         SetPurchaseEnabled(false);
     }
@@ -61,14 +62,14 @@ protected:
         ASSERT_TRUE(vpn->DataManagerForTesting()->SetUser(user));
     }
 
-    CDlgMain main;
+    std::unique_ptr<CDlgMain> main;
     HWND w = nullptr;
     HWND vpnPanel = nullptr;
     HWND userPanel = nullptr;
 };
 
 TEST_F(MainPanelsTest, ConnectionPanelShowsItsRowsInPlace) {
-    main.RefreshData();
+    main->RefreshData();
     struct Control {
         int id;
         RECT at;
@@ -98,7 +99,7 @@ TEST_F(MainPanelsTest, ConnectionPanelShowsItsRowsInPlace) {
     }
     // No group chosen, or one no longer listed: no name.
     vpn->DataManagerForTesting()->SetSelectedGroupId("gone");
-    main.vpnPanel->UpdateServerName();
+    main->vpnPanel->UpdateServerName();
     EXPECT_EQ(Text(GetDlgItem(vpnPanel, IDC_VPN_SERVER)), L"");
 }
 
@@ -119,10 +120,10 @@ TEST_F(MainPanelsTest, ServerAndBuyRowsAreLinksTheOtherRowsDragTheWindow) {
         EXPECT_EQ(PressAndRelease(vpnPanel, c.press, c.release), c.vpnGets);
     }
     // Hidden (the expiry panel over the window), the link neither opens nor holds a press.
-    main.vpnPanel->ShowPanel(false);
+    main->vpnPanel->ShowPanel(false);
     EXPECT_EQ(PressAndRelease(vpnPanel, 70, 70), std::vector<UINT>{WM_NCLBUTTONDOWN});
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(vpnPanel, IDC_VPN_GLOBAL_TEXT)));
-    main.vpnPanel->ShowPanel(true);
+    main->vpnPanel->ShowPanel(true);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(vpnPanel, IDC_VPN_GLOBAL_TEXT)));
 
     // The account panel's lowest row buys only while purchasing is on; it never drags.
@@ -144,7 +145,7 @@ TEST_F(MainPanelsTest, ServerAndBuyRowsAreLinksTheOtherRowsDragTheWindow) {
 }
 
 TEST_F(MainPanelsTest, ModeMarksFollowTheModeAndAClickOnlyChangesTheStoredMode) {
-    HBITMAP on = main.vpnPanel->selectedModeImage, off = main.vpnPanel->unselectedModeImage;
+    HBITMAP on = main->vpnPanel->selectedModeImage, off = main->vpnPanel->unselectedModeImage;
     auto marks = [&] {
         return std::make_pair(ImageOf(GetDlgItem(vpnPanel, IDC_VPN_PAC_MARK)),
                               ImageOf(GetDlgItem(vpnPanel, IDC_VPN_GLOBAL_MARK)));
@@ -167,7 +168,7 @@ TEST_F(MainPanelsTest, ModeMarksFollowTheModeAndAClickOnlyChangesTheStoredMode) 
     }
     // Changed elsewhere: the login window's mode-picture message redraws the marks.
     vpn->ProxyManagerForTesting()->SetPacMode(PacModeGlobal);
-    main.vpnPanel->UpdateModeImages();
+    main->vpnPanel->UpdateModeImages();
     EXPECT_EQ(marks(), std::make_pair(off, on));
 }
 
@@ -224,7 +225,7 @@ TEST_F(MainPanelsTest, BuyLinkAppearsAtStartUpOnlyWithPurchasingOn) {
 }
 
 TEST_F(MainPanelsTest, BrowserPanelShowsFiveBrowsersInARow) {
-    HWND panel = main.browserPanel->GetSafeHwnd();
+    HWND panel = main->browserPanel->GetSafeHwnd();
     struct Browser {
         int picture, label;
         const wchar_t* name;
@@ -257,8 +258,8 @@ TEST_F(MainPanelsTest, BrowserPanelShowsFiveBrowsersInARow) {
 }
 
 TEST_F(MainPanelsTest, ExpiryPanelWordingFollowsThePurchaseSwitchAtEachShowing) {
-    main.ShowDialog();  // the panel comes over the window on screen
-    HWND panel = main.timeupPanel->GetSafeHwnd();
+    main->ShowDialog();  // the panel comes over the window on screen
+    HWND panel = main->timeupPanel->GetSafeHwnd();
     struct Case {
         bool purchase;
         const wchar_t* first;
@@ -270,7 +271,7 @@ TEST_F(MainPanelsTest, ExpiryPanelWordingFollowsThePurchaseSwitchAtEachShowing) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.purchase);
         SetPurchaseEnabled(c.purchase);
-        main.ShowTimeupPanel(true);
+        main->ShowTimeupPanel(true);
         EXPECT_EQ(Text(GetDlgItem(panel, IDC_TIMEUP_TITLE)), L"服務已到期");
         EXPECT_EQ(Text(GetDlgItem(panel, IDC_TIMEUP_LINE1)), c.first);
         EXPECT_EQ(Text(GetDlgItem(panel, IDC_TIMEUP_LINE2)), c.second);
@@ -290,7 +291,7 @@ TEST_F(MainPanelsTest, ExpiryPanelWordingFollowsThePurchaseSwitchAtEachShowing) 
         kit::PumpMessage(escape);
         EXPECT_TRUE(TakePosted(w, WM_TIMEUP_CLOSED, &msg));
         EXPECT_TRUE(Shown(panel));
-        main.ShowTimeupPanel(false);
+        main->ShowTimeupPanel(false);
         EXPECT_FALSE(Shown(panel));
     }
 }

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     vpn->DataManagerForTesting()->SetUser(user);
     vpn->ProxyManagerForTesting()->state = state;
     {
-        CDlgMain main;
-        CDlgMain greyed;
+        CDlgMain main(vpn->CatalogueStore(), vpn->CatalogueTasks());
+        CDlgMain greyed(vpn->CatalogueStore(), vpn->CatalogueTasks());
         main.Create(nullptr);
         greyed.Create(nullptr);
         SavedWindowPos = {30, 30};

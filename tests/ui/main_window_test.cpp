@@ -48,20 +48,21 @@ protected:
         ASSERT_TRUE(vpn->DataManagerForTesting()->SetServerList(groups));
         vpn->DataManagerForTesting()->SetSelectedGroupId("g1");
         SetService(true);
-        ASSERT_TRUE(main.Create(nullptr));
-        main.SetTarget(loginWindow.handle());
-        w = main.GetSafeHwnd();
-        main.RefreshData();  // as showing it does
+        main = std::make_unique<CDlgMain>(vpn->CatalogueStore(), vpn->CatalogueTasks());
+        ASSERT_TRUE(main->Create(nullptr));
+        main->SetTarget(loginWindow.handle());
+        w = main->GetSafeHwnd();
+        main->RefreshData();  // as showing it does
         // What the login window does with the state messages, the failures and a sign-out.
         loginWindow.onMessage = [this](const PostedMessage& m) {
-            if (m.id == WM_PROXY_STATE_CHANGED) main.RefreshConnectState();
-            if (m.id == WM_CONNECTION_FAILED) main.OnConnectionFailed(static_cast<uint32_t>(m.w));
+            if (m.id == WM_PROXY_STATE_CHANGED) main->RefreshConnectState();
+            if (m.id == WM_CONNECTION_FAILED) main->OnConnectionFailed(static_cast<uint32_t>(m.w));
             if (m.id == WM_LOGOUT) vpn->OnLoggedOut();
         };
     }
     void TearDown() override {
         loginWindow.onMessage = nullptr;
-        main.DestroyWindow();
+        main.reset();
         MainWindowHandle = nullptr;
         FacadeTest::TearDown();
         SetPurchaseEnabled(false);
@@ -89,20 +90,20 @@ protected:
     }
     void SetState(ProxyState state) {
         vpn->ProxyManagerForTesting()->state = state;
-        main.RefreshConnectState();
+        main->RefreshConnectState();
     }
     HWND Item(int id) const { return GetDlgItem(w, id); }
-    HBITMAP ConnectPicture() const { return ImageOf(main.connectButton.GetSafeHwnd()); }
-    bool Grey() const { return Shown(main.greyOverlay); }
-    bool TimeupShown() const { return Shown(main.timeupPanel->GetSafeHwnd()); }
+    HBITMAP ConnectPicture() const { return ImageOf(main->connectButton.GetSafeHwnd()); }
+    bool Grey() const { return Shown(main->greyOverlay); }
+    bool TimeupShown() const { return Shown(main->timeupPanel->GetSafeHwnd()); }
 
-    CDlgMain main;
+    std::unique_ptr<CDlgMain> main;
     HWND w = nullptr;
 };
 
 TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem) {
     SavedWindowPos = {30, 20};
-    main.ShowDialog();
+    main->ShowDialog();
     RECT frame{};
     GetWindowRect(w, &frame);
     EXPECT_EQ(frame.left, 30);
@@ -147,7 +148,7 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
         }
     }
     // The switch-account link shares its id with the close button.
-    HWND link = main.switchAccountLink.GetSafeHwnd();
+    HWND link = main->switchAccountLink.GetSafeHwnd();
     EXPECT_EQ(Text(link), L"切換賬戶");
     EXPECT_EQ(ChildRect(w, link).left, 230);
     EXPECT_EQ(ChildRect(w, link).top, 658);
@@ -155,13 +156,13 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(Text(Item(IDC_MAIN_VERSION)), AnsiToWide("V" + Configure::GetInstance()->GetVpnConfig()->GetVersion()));
     EXPECT_FALSE(IsWindowVisible(Item(IDC_MAIN_TIPS_ICON)));
     EXPECT_EQ(ChildRect(w, Item(IDC_MAIN_TIPS_ICON)).left, 37);
-    EXPECT_EQ(ConnectPicture(), main.connectImage.Get());
+    EXPECT_EQ(ConnectPicture(), main->connectImage.Get());
 
     // Minimize and close, no back button; the close button carries 1022 too.
-    EXPECT_EQ(main.backButton, nullptr);
-    EXPECT_EQ(ChildRect(w, main.minimizeButton->GetSafeHwnd()).left, 268);
-    EXPECT_EQ(ChildRect(w, main.closeButton->GetSafeHwnd()).left, 294);
-    EXPECT_EQ(GetDlgCtrlID(main.closeButton->GetSafeHwnd()), IDC_MAIN_SWITCH_ACCOUNT);
+    EXPECT_EQ(main->backButton, nullptr);
+    EXPECT_EQ(ChildRect(w, main->minimizeButton->GetSafeHwnd()).left, 268);
+    EXPECT_EQ(ChildRect(w, main->closeButton->GetSafeHwnd()).left, 294);
+    EXPECT_EQ(GetDlgCtrlID(main->closeButton->GetSafeHwnd()), IDC_MAIN_SWITCH_ACCOUNT);
 
     struct Panel {
         kit::Dialog* panel;
@@ -169,10 +170,10 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
         COLORREF colour;
         bool shown;
     } panels[] = {
-        {main.vpnPanel.get(), {21, 128, 301, 278}, RGB(0xF7, 0xF7, 0xF7), true},
-        {main.userPanel.get(), {21, 320, 301, 470}, RGB(0xF7, 0xF7, 0xF7), true},
-        {main.browserPanel.get(), {21, 512, 301, 589}, RGB(0xF7, 0xF7, 0xF7), true},
-        {main.timeupPanel.get(), {33, 259, 293, 454}, RGB(0xFF, 0xFF, 0xFF), false},
+        {main->vpnPanel.get(), {21, 128, 301, 278}, RGB(0xF7, 0xF7, 0xF7), true},
+        {main->userPanel.get(), {21, 320, 301, 470}, RGB(0xF7, 0xF7, 0xF7), true},
+        {main->browserPanel.get(), {21, 512, 301, 589}, RGB(0xF7, 0xF7, 0xF7), true},
+        {main->timeupPanel.get(), {33, 259, 293, 454}, RGB(0xFF, 0xFF, 0xFF), false},
     };
     for (const Panel& p : panels) {
         SCOPED_TRACE(p.panel->GetTemplateId());
@@ -188,8 +189,8 @@ TEST_F(MainWindowTest, ControlsPanelsAndTitleButtonsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(GetPixel(screen, 30 + 160, 20 + 89), RGB(0xFF, 0xFF, 0xFF));
     ReleaseDC(nullptr, screen);
     RECT shadow{};
-    GetWindowRect(main.shadow->GetSafeHwnd(), &shadow);
-    EXPECT_TRUE(IsWindowVisible(main.shadow->GetSafeHwnd()));
+    GetWindowRect(main->shadow->GetSafeHwnd(), &shadow);
+    EXPECT_TRUE(IsWindowVisible(main->shadow->GetSafeHwnd()));
     EXPECT_EQ(shadow.left, 20);
     EXPECT_EQ(shadow.top, 10);
     EXPECT_EQ(shadow.right - shadow.left, 340);
@@ -205,18 +206,18 @@ TEST_F(MainWindowTest, ConnectPictureAndStateTextFollowTheConnectionState) {
         COLORREF colour;
         HBITMAP picture;
     } cases[] = {
-        {Connecting, Connecting, L"連接中...", kConnectingAmber, main.connectingImage},
-        {Checking, Checking, L"正在檢測服務器可用性...", kConnectingAmber, main.connectingImage},
-        {CheckFailed, CheckFailed, L"檢測失敗，請切換線路", kRed, main.connectImage},
-        {Connected, Connected, L"代理端口[127.0.0.1:10801]", kGreen, main.disconnectImage},
-        {Idle, Idle, L"未連接", kGreyText, main.connectImage},
-        {static_cast<ProxyState>(7), Connected, L"代理端口[127.0.0.1:10801]", CLR_INVALID, main.disconnectImage},
+        {Connecting, Connecting, L"連接中...", kConnectingAmber, main->connectingImage},
+        {Checking, Checking, L"正在檢測服務器可用性...", kConnectingAmber, main->connectingImage},
+        {CheckFailed, CheckFailed, L"檢測失敗，請切換線路", kRed, main->connectImage},
+        {Connected, Connected, L"代理端口[127.0.0.1:10801]", kGreen, main->disconnectImage},
+        {Idle, Idle, L"未連接", kGreyText, main->connectImage},
+        {static_cast<ProxyState>(7), Connected, L"代理端口[127.0.0.1:10801]", CLR_INVALID, main->disconnectImage},
     };
-    HWND panel = main.vpnPanel->GetSafeHwnd();
+    HWND panel = main->vpnPanel->GetSafeHwnd();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         SetState(c.state);
-        EXPECT_EQ(main.vpnPanel->panelState, c.panelState);
+        EXPECT_EQ(main->vpnPanel->panelState, c.panelState);
         EXPECT_EQ(Text(GetDlgItem(panel, IDC_VPN_STATE)), c.text);
         if (c.colour != CLR_INVALID) {
             EXPECT_EQ(ColourOf(panel, GetDlgItem(panel, IDC_VPN_STATE)), c.colour);
@@ -224,8 +225,8 @@ TEST_F(MainWindowTest, ConnectPictureAndStateTextFollowTheConnectionState) {
         EXPECT_EQ(ConnectPicture(), c.picture);
     }
     SetState(Idle);
-    main.SetConnectImage(static_cast<ProxyState>(9));  // not a state: the picture stays
-    EXPECT_EQ(ConnectPicture(), main.connectImage.Get());
+    main->SetConnectImage(static_cast<ProxyState>(9));  // not a state: the picture stays
+    EXPECT_EQ(ConnectPicture(), main->connectImage.Get());
 }
 
 // The connect picture connects (after a failed check too); any other ends what is under
@@ -264,7 +265,7 @@ TEST_F(MainWindowTest, GiveUpIsArmedWhileConnectingWhateverLedThere) {
 TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops) {
     ClickControl(w, IDC_MAIN_CONNECT);
     EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Connecting);
-    EXPECT_EQ(ConnectPicture(), main.connectingImage.Get());
+    EXPECT_EQ(ConnectPicture(), main->connectingImage.Get());
     EXPECT_FALSE(SystemProxyOn()) << "nobody serves our port yet";
     // No agent answers: the connection is given up, the tips line says so, the button
     // invites again.
@@ -272,14 +273,14 @@ TEST_F(MainWindowTest, ConnectStartsAndGivesUpAfterFiveSecondsAndDisconnectStops
     ASSERT_TRUE(PumpUntil([&] { return vpn->ProxyManagerForTesting()->GetState() == Idle; }, 8000));
     EXPECT_GE(GetTickCount() - start, 4500u);
     PumpPending();
-    EXPECT_EQ(ConnectPicture(), main.connectImage.Get());
-    EXPECT_EQ(Text(GetDlgItem(main.vpnPanel->GetSafeHwnd(), IDC_VPN_STATE)), L"未連接");
+    EXPECT_EQ(ConnectPicture(), main->connectImage.Get());
+    EXPECT_EQ(Text(GetDlgItem(main->vpnPanel->GetSafeHwnd(), IDC_VPN_STATE)), L"未連接");
     EXPECT_EQ(Text(Item(IDC_MAIN_TIPS)), L"連接失敗");
     EXPECT_FALSE(SystemProxyOn());
 
     Connect();
-    main.RefreshConnectState();
-    EXPECT_EQ(ConnectPicture(), main.disconnectImage.Get());
+    main->RefreshConnectState();
+    EXPECT_EQ(ConnectPicture(), main->disconnectImage.Get());
     ClickControl(w, IDC_MAIN_CONNECT);
     PumpPending();
     EXPECT_FALSE(SystemProxyOn());
@@ -305,7 +306,7 @@ TEST_F(MainWindowTest, AFailedConnectionEndsAndTheTipsLineSaysWhy) {
 }
 
 TEST_F(MainWindowTest, ConnectWithoutServiceShowsTheExpiryPanelInsteadWhateverThePurchaseSwitch) {
-    main.ShowDialog();  // the button is clicked on screen
+    main->ShowDialog();  // the button is clicked on screen
     for (bool purchase : {false, true}) {
         SCOPED_TRACE(purchase);
         SetPurchaseEnabled(purchase);
@@ -316,18 +317,18 @@ TEST_F(MainWindowTest, ConnectWithoutServiceShowsTheExpiryPanelInsteadWhateverTh
         EXPECT_FALSE(SystemProxyOn());
         EXPECT_TRUE(Grey());
         EXPECT_TRUE(TimeupShown());
-        EXPECT_FALSE(Shown(main.vpnPanel->GetSafeHwnd()));
-        EXPECT_FALSE(Shown(main.connectButton.GetSafeHwnd()));
-        EXPECT_FALSE(IsWindowEnabled(main.closeButton->GetSafeHwnd()));
-        EXPECT_EQ(Shown(GetDlgItem(main.timeupPanel->GetSafeHwnd(), IDC_TIMEUP_BUY)), purchase);
+        EXPECT_FALSE(Shown(main->vpnPanel->GetSafeHwnd()));
+        EXPECT_FALSE(Shown(main->connectButton.GetSafeHwnd()));
+        EXPECT_FALSE(IsWindowEnabled(main->closeButton->GetSafeHwnd()));
+        EXPECT_EQ(Shown(GetDlgItem(main->timeupPanel->GetSafeHwnd(), IDC_TIMEUP_BUY)), purchase);
         // The expiry panel's cancel button takes it away.
-        ClickControl(main.timeupPanel->GetSafeHwnd(), IDC_TIMEUP_CANCEL);
+        ClickControl(main->timeupPanel->GetSafeHwnd(), IDC_TIMEUP_CANCEL);
         PumpPending();
         EXPECT_FALSE(Grey());
         EXPECT_FALSE(TimeupShown());
-        EXPECT_TRUE(Shown(main.vpnPanel->GetSafeHwnd()));
-        EXPECT_TRUE(Shown(main.connectButton.GetSafeHwnd()));
-        EXPECT_TRUE(IsWindowEnabled(main.closeButton->GetSafeHwnd()));
+        EXPECT_TRUE(Shown(main->vpnPanel->GetSafeHwnd()));
+        EXPECT_TRUE(Shown(main->connectButton.GetSafeHwnd()));
+        EXPECT_TRUE(IsWindowEnabled(main->closeButton->GetSafeHwnd()));
     }
 }
 
@@ -339,28 +340,28 @@ TEST_F(MainWindowTest, PurchaseSwitchDecidesWhatTheExpiryAndBuyMessagesDo) {
         PumpPending();
         EXPECT_FALSE(Grey());
         EXPECT_FALSE(TimeupShown());
-        EXPECT_FALSE(IsWindowVisible(main.services->GetSafeHwnd()));
+        EXPECT_FALSE(IsWindowVisible(main->services->GetSafeHwnd()));
     }
 
     SetPurchaseEnabled(true);
-    main.ShowDialog();
+    main->ShowDialog();
     PostMessageW(w, WM_CONNECTION_STOPPED, 0, 0);
     PumpPending();
     EXPECT_TRUE(Grey());
     EXPECT_TRUE(TimeupShown());
-    HWND timeup = main.timeupPanel->GetSafeHwnd();
+    HWND timeup = main->timeupPanel->GetSafeHwnd();
     EXPECT_EQ(Text(GetDlgItem(timeup, IDC_TIMEUP_LINE1)), L"您的有效時長已到期，請選擇“購買VIP");
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(timeup, IDC_TIMEUP_BUY)));
     // Its buy button: the packages open in the main window's place.
     ClickControl(timeup, IDC_TIMEUP_BUY);
     PumpPending();
     EXPECT_FALSE(Grey());
-    EXPECT_TRUE(IsWindowVisible(main.services->GetSafeHwnd()));
+    EXPECT_TRUE(IsWindowVisible(main->services->GetSafeHwnd()));
     EXPECT_FALSE(IsWindowVisible(w));
     // Back from the packages.
-    PostMessageW(main.services->GetSafeHwnd(), WM_TITLE_BACK, 0, 0);
+    PostMessageW(main->services->GetSafeHwnd(), WM_TITLE_BACK, 0, 0);
     PumpPending();
-    EXPECT_FALSE(IsWindowVisible(main.services->GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowVisible(main->services->GetSafeHwnd()));
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_FALSE(Grey());
 }
@@ -385,15 +386,15 @@ TEST_F(MainWindowTest, ServiceEndedWhileTheWindowIsHiddenGreysItOnceShown) {
     EXPECT_FALSE(Grey());
     EXPECT_FALSE(TimeupShown());
 
-    main.ShowDialog();
+    main->ShowDialog();
     PumpPending();
     ASSERT_TRUE(Grey());
     EXPECT_TRUE(TimeupShown());
-    EXPECT_FALSE(Shown(main.connectButton.GetSafeHwnd()));
-    EXPECT_FALSE(IsWindowEnabled(main.closeButton->GetSafeHwnd()));
+    EXPECT_FALSE(Shown(main->connectButton.GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowEnabled(main->closeButton->GetSafeHwnd()));
     // The picture is the window as shown, each channel quartered: its white background,
     // its separator line (#EAEAEA) and a panel's grey (#F7F7F7).
-    const HBITMAP picture = ImageOf(main.greyOverlay);
+    const HBITMAP picture = ImageOf(main->greyOverlay);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(PixelOf(picture, 5, 300), RGB(0x3F, 0x3F, 0x3F));
     EXPECT_EQ(PixelOf(picture, 150, 90), RGB(0x3A, 0x3A, 0x3A));
@@ -404,7 +405,7 @@ TEST_F(MainWindowTest, ServiceEndedWhileTheWindowIsHiddenGreysItOnceShown) {
     PostMessageW(w, WM_TIMEUP_CLOSED, 0, 0);
     PumpPending();
     ASSERT_FALSE(Grey());
-    main.HideDialog();
+    main->HideDialog();
     PostMessageW(w, WM_CONNECTION_STOPPED, 0, 0);
     PostMessageW(w, WM_SERVICES_CLOSED, 0, 0);
     PumpPending();
@@ -415,8 +416,8 @@ TEST_F(MainWindowTest, ServiceEndedWhileTheWindowIsHiddenGreysItOnceShown) {
 
 TEST_F(MainWindowTest, ChoosingTheSameGroupAgainOrNoRowChangesNothing) {
     Connect();
-    main.ShowDialog();
-    HWND name = GetDlgItem(main.vpnPanel->GetSafeHwnd(), IDC_VPN_SERVER);
+    main->ShowDialog();
+    HWND name = GetDlgItem(main->vpnPanel->GetSafeHwnd(), IDC_VPN_SERVER);
     EXPECT_EQ(Text(name), L"香港 01");
     struct Case {
         INT_PTR row;
@@ -442,8 +443,8 @@ TEST_F(MainWindowTest, ChoosingTheSameGroupAgainOrNoRowChangesNothing) {
 
 TEST_F(MainWindowTest, ServerListBackedOutOfWithoutAClickChangesNothing) {
     Connect();
-    main.ShowDialog();
-    HWND list = main.serverList->GetSafeHwnd();
+    main->ShowDialog();
+    HWND list = main->serverList->GetSafeHwnd();
     // The server row of the connection panel opens the list in the main window's place.
     PostMessageW(w, WM_VPN_PANEL_LINK, 0, 0);
     PumpPending();
@@ -477,10 +478,10 @@ TEST_F(MainWindowTest, SwitchAccountSignsOutAndTheCloseButtonAlsoEndsTheProgram)
         std::function<void()> press;
         bool quits;
     } cases[] = {
-        {"switch-account link", [&] { ClickControl(w, IDC_MAIN_SWITCH_ACCOUNT, main.switchAccountLink.GetSafeHwnd()); },
+        {"switch-account link", [&] { ClickControl(w, IDC_MAIN_SWITCH_ACCOUNT, main->switchAccountLink.GetSafeHwnd()); },
          false},
         // A real press: the button posts its own message and notifies its command.
-        {"close button", [&] { SendMessageW(main.closeButton->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, true},
+        {"close button", [&] { SendMessageW(main->closeButton->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,17 +504,17 @@ TEST_F(MainWindowTest, SwitchAccountSignsOutAndTheCloseButtonAlsoEndsTheProgram)
 
 TEST_F(MainWindowTest, TipsLineShowsItsIconAndShowingTheWindowClearsIt) {
     HWND icon = Item(IDC_MAIN_TIPS_ICON);
-    main.ShowDialog();
-    main.SetTipsText("網絡錯誤");
+    main->ShowDialog();
+    main->SetTipsText("網絡錯誤");
     EXPECT_EQ(Text(Item(IDC_MAIN_TIPS)), L"網絡錯誤");
     EXPECT_TRUE(IsWindowVisible(icon));
-    main.SetTipsText("");
+    main->SetTipsText("");
     EXPECT_EQ(Text(Item(IDC_MAIN_TIPS)), L"");
     EXPECT_FALSE(IsWindowVisible(icon));
 
-    main.SetTipsText("網絡錯誤");
-    main.HideDialog();
-    main.ShowDialog();
+    main->SetTipsText("網絡錯誤");
+    main->HideDialog();
+    main->ShowDialog();
     EXPECT_EQ(Text(Item(IDC_MAIN_TIPS)), L"");
     EXPECT_FALSE(IsWindowVisible(icon));
 
@@ -540,10 +541,10 @@ TEST_F(MainWindowTest, ServiceCheckStopsAConnectionWhoseServiceEndedWhileTheWind
 TEST_F(MainWindowTest, RefusedAccountClosesEveryOtherWindowAndThePaymentTipAndSignsOut) {
     SetPurchaseEnabled(true);
     Connect();
-    main.ShowDialog();
+    main->ShowDialog();
     PostMessageW(w, WM_USER_PANEL_BUY, 0, 0);
     PumpPending();
-    CDlgServices& services = *main.services;
+    CDlgServices& services = *main->services;
     ASSERT_TRUE(IsWindowVisible(services.GetSafeHwnd()));
     // A purchase under way: the package window greyed under its payment tip.
     {
@@ -558,20 +559,20 @@ TEST_F(MainWindowTest, RefusedAccountClosesEveryOtherWindowAndThePaymentTipAndSi
     EXPECT_FALSE(IsWindowVisible(services.paymentTip->GetSafeHwnd()));
     EXPECT_FALSE(IsWindowVisible(services.greyOverlay));
     EXPECT_TRUE(IsWindowEnabled(services.closeButton->GetSafeHwnd()));
-    EXPECT_FALSE(IsWindowVisible(main.serverList->GetSafeHwnd()));
-    EXPECT_FALSE(IsWindowVisible(main.changePasswordDialog->GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowVisible(main->serverList->GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowVisible(main->changePasswordDialog->GetSafeHwnd()));
     EXPECT_FALSE(SystemProxyOn());
     EXPECT_EQ(loginWindow.Count(WM_KICKED_OUT), 1u);
 }
 
 TEST_F(MainWindowTest, ChangePasswordOpensInItsPlaceAndComesBack) {
-    main.ShowDialog();
+    main->ShowDialog();
     ClickControl(w, IDC_MAIN_CHANGE_PASSWORD);
-    EXPECT_TRUE(IsWindowVisible(main.changePasswordDialog->GetSafeHwnd()));
+    EXPECT_TRUE(IsWindowVisible(main->changePasswordDialog->GetSafeHwnd()));
     EXPECT_FALSE(IsWindowVisible(w));
-    main.changePasswordDialog->OnBackButton();
+    main->changePasswordDialog->OnBackButton();
     PumpPending();
-    EXPECT_FALSE(IsWindowVisible(main.changePasswordDialog->GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowVisible(main->changePasswordDialog->GetSafeHwnd()));
     EXPECT_TRUE(IsWindowVisible(w));
 }
 

@@ -65,14 +65,12 @@ protected:
     void SetUp() override {
         StoreFixture::SetUp();
         SavedWindowPos = {120, 520};
-        notice.dataStore = &store;
-        notice.taskManager = &tasks;
         ASSERT_TRUE(notice.Create(nullptr));
         w = notice.GetSafeHwnd();
     }
     void TearDown() override { PumpPending(); }
 
-    CDlgNotice notice;
+    CDlgNotice notice{&store, &tasks};
     HWND w = nullptr;
 };
 

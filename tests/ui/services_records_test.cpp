@@ -63,8 +63,6 @@ protected:
         SavedWindowPos = {200, 60};
         owner = MakeOwner();
         ASSERT_NE(owner, nullptr);
-        services.dataStore = &store;
-        services.taskManager = &tasks;
         ASSERT_TRUE(services.Create(nullptr));
         services.SetTarget(owner);
         w = services.GetSafeHwnd();
@@ -78,7 +76,7 @@ protected:
     }
 
     HWND owner = nullptr;
-    CDlgServices services;
+    CDlgServices services{&store, &tasks};
     HWND w = nullptr;
     int accountRefreshes = 0;
 };
