@@ -317,8 +317,12 @@ protected:
         SendMessageW(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(1019, STN_CLICKED),
                      reinterpret_cast<LPARAM>(dialog.okButton.GetSafeHwnd()));
     }
-    // As the request's handler posts it to the login window.
-    void PostChangeResult(const ErrorInfo& result) {
+    // A change-password result, as the request's handler posts it to the login window.
+    void PostChangeResult(bool ok, const std::string& text) {
+        ErrorInfo result;
+        result.SetKind(ErrorKindChangePassword);
+        result.SetSuccess(ok);
+        result.SetMessage(text);
         MessageSender handler;
         handler.SetTarget(loginWindow.handle());
         PostResult(handler, WM_CHANGE_PASSWORD_RESULT, result);
@@ -389,11 +393,7 @@ TEST_F(ChangePasswordWindowTest, ResultTextTakesTheStoredColourAndSuccessCloses)
     dialog.ShowDialog();
     Fill(L"111111", L"22");
 
-    ErrorInfo failure;
-    failure.SetKind(ErrorKindChangePassword);
-    failure.SetSuccess(false);
-    failure.SetMessage("原密碼錯誤");
-    PostChangeResult(failure);
+    PostChangeResult(false, "原密碼錯誤");
     PumpPending();
     EXPECT_EQ(Status(), L"原密碼錯誤");
     EXPECT_EQ(StatusColour(), kRed);
@@ -408,11 +408,7 @@ TEST_F(ChangePasswordWindowTest, ResultTextTakesTheStoredColourAndSuccessCloses)
     EXPECT_EQ(Status(), L"修改密碼...");
     EXPECT_EQ(StatusColour(), kGreen);
 
-    ErrorInfo success;
-    success.SetKind(ErrorKindChangePassword);
-    success.SetSuccess(true);
-    success.SetMessage("修改成功");
-    PostChangeResult(success);
+    PostChangeResult(true, "修改成功");
     ASSERT_TRUE(PumpUntil([&] { return Status() == L"修改成功"; }, 1000));
     EXPECT_EQ(StatusColour(), kGreen);
     EXPECT_TRUE(IconShows(dialog.successIcon));
@@ -441,11 +437,7 @@ TEST_F(ChangePasswordWindowTest, ThePauseAfterASuccessGivesWayToWhatTheUserDidMe
         vpn->loggedIn = true;
         dialog.ShowDialog();
         mainWindow.Clear();
-        ErrorInfo success;
-        success.SetKind(ErrorKindChangePassword);
-        success.SetSuccess(true);
-        success.SetMessage("修改成功");
-        PostChangeResult(success);
+        PostChangeResult(true, "修改成功");
         ASSERT_TRUE(PumpUntil([&] { return Status() == L"修改成功"; }, 1000));
         c.meanwhile();
         PumpUntil([] { return false; }, 2 * CDlgChangePWD::kHidePauseMs);
