@@ -1,6 +1,5 @@
 #include "client/vpn_down_task.h"
 
-#include "client/vpn_task_handler.h"
 #include "foundation/http_agent.h"
 
 bool vpnDownTask::IsReady() { return !url.empty() && !tempPath.empty(); }

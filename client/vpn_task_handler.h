@@ -2,6 +2,7 @@
 #include <string>
 
 #include "client/request_row.h"
+#include "client/task_listener.h"
 #include "client/task_poster.h"
 #include "client/task_starter.h"
 #include "foundation/message_sender.h"
@@ -18,7 +19,11 @@ class webTask;
 // thread of the completion wait): the answer read by the row, or the failure with its
 // text. A handler keeps nothing per request, so any number of its requests may be under
 // way at once. The slots must not throw.
-class vpnTaskHandler : public MessageSender, public TaskPoster, public DataUser, public TaskStarter {
+class vpnTaskHandler : public MessageSender,
+                       public TaskPoster,
+                       public DataUser,
+                       public TaskStarter,
+                       public ITaskListener {
 public:
     vpnTaskHandler(IDataStore* store, IVpnTaskManager* manager, const RequestRow& row)
         : TaskPoster(row.worker), DataUser(store), TaskStarter(manager), row(row) {}
@@ -33,11 +38,11 @@ public:
 
     // The task's report slots. Succeeded and empty both mean the request ran: the row
     // reads what it left. Failed tells the row's failure.
-    virtual bool OnTaskSucceeded(XTask* task);
-    virtual bool OnTaskFailed(XTask* task);
-    virtual bool OnTaskEmpty(XTask* task);
+    bool OnTaskSucceeded(XTask* task) override;
+    bool OnTaskFailed(XTask* task) override;
+    bool OnTaskEmpty(XTask* task) override;
     // The answer of a waiting request did not come within kCompletionWaitMs.
-    virtual void OnCompletionTimeout(XTask* task);
+    void OnCompletionTimeout(XTask* task) override;
 
     const RequestRow& row;
 

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include "client/vpn_task_handler.h"
 #include "foundation/curl_http.h"
 #include "model/configure.h"
 

@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "client/task_listener.h"
 #include "foundation/xtask.h"
-
-class vpnTaskHandler;
 
 // Failure texts of a request, as the user sees them.
 extern const char* const kNetworkErrorText;    // "網絡錯誤"
@@ -37,7 +36,7 @@ public:
 
     // False when the response is empty.
     bool GetResponse(std::string& out) const;
-    void SetListener(vpnTaskHandler* handler) { listener = handler; }
+    void SetListener(ITaskListener* handler) { listener = handler; }
 
     // When not zero, the worker waits this long for the answer from the moment it starts
     // the task (the time in the queue does not count): on the system's wait thread, for
@@ -51,7 +50,7 @@ public:
     std::string url;
     std::string baseUrl;
     std::string response;
-    vpnTaskHandler* listener = nullptr;
+    ITaskListener* listener = nullptr;
     int32_t code = 0;
 
 protected:
