@@ -2,6 +2,12 @@
 // window sees, what is stored before them, and what the service received.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "client/request_row.h"
+#include "client/task_runners.h"
+#include "foundation/task_runner.h"
+#include "tests/client/holding_task.h"
 #include "tests/client/service_test_fixture.h"
 
 namespace {
@@ -157,17 +163,23 @@ TEST_F(SignInTest, TimedOutSignInShowsNetworkTimeout) {
     EXPECT_EQ(window.Ids().front(), WM_LOGIN_STARTED);
 }
 
-// The answer wait counts from the worker starting the request: a sign-in queued on the
-// web worker behind a slow account check still signs in, though its answer comes more
-// than 6 s after it was asked for.
+// The answer wait counts from the worker starting the request: a sign-in that waited in
+// its worker's queue for longer than the whole answer wait still signs in. A task of the
+// test holds the web worker ahead of it, as a slow request would: a real request cannot
+// hold it that long, since the transfer gives up on an answer that sends nothing for 3 s.
 TEST_F(SignInTest, TimeInTheQueueDoesNotCountAgainstTheAnswerWait) {
     UseServiceBase();
-    SignIn();
-    ASSERT_TRUE(devservice::Set("delay.checkuser=4&delay.login=3"));
-    ASSERT_TRUE(manager->CheckUser());
+    HoldRelease release;
+    std::atomic<DWORD> holder{0};
+    PostTaskToWebRunner(new HoldingTask(release.Get(), &holder));
     ASSERT_TRUE(manager->Login("vexatest", "vexa1234"));
-    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 15000));
-    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 1u);
+
+    window.PumpFor(kCompletionWaitMs + 1000);
+    EXPECT_EQ(holder.load(), TaskRunnerManager::runners[TaskRunnerManager::kWebRunner]->id());
+    EXPECT_EQ(window.Count(WM_LOGIN_RESULT), 0u) << window.First(WM_LOGIN_RESULT).result.GetMessage();
+    release.Release();
+    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 1u) << window.First(WM_LOGIN_RESULT).result.GetMessage();
 }
 
 // A sign-in whose own answer does not come in time fails with "網絡超時", and the late
