@@ -2,6 +2,13 @@
 // window sees, what is stored before them, and what the service received.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "client/account_handlers.h"
+#include "client/request_row.h"
+#include "client/task_runners.h"
+#include "foundation/task_runner.h"
+#include "tests/client/holding_task.h"
 #include "tests/client/service_test_fixture.h"
 
 namespace {
@@ -157,21 +164,27 @@ TEST_F(SignInTest, TimedOutSignInShowsNetworkTimeout) {
     EXPECT_EQ(window.Ids().front(), WM_LOGIN_STARTED);
 }
 
-// The answer wait counts from the worker starting the request: a sign-in queued on the
-// web worker behind a slow account check still signs in, though its answer comes more
-// than 6 s after it was asked for.
+// The answer wait counts from the worker starting the request: a sign-in that waited in
+// its worker's queue for longer than the whole answer wait still signs in. A task of the
+// test holds the web worker ahead of it, as a slow request would: a real request cannot
+// hold it that long, since the transfer gives up on an answer that sends nothing for 3 s.
 TEST_F(SignInTest, TimeInTheQueueDoesNotCountAgainstTheAnswerWait) {
     UseServiceBase();
-    SignIn();
-    ASSERT_TRUE(devservice::Set("delay.checkuser=4&delay.login=3"));
-    ASSERT_TRUE(manager->CheckUser());
+    HoldRelease release;
+    std::atomic<DWORD> holder{0};
+    PostTaskToWebRunner(new HoldingTask(release.Get(), &holder));
     ASSERT_TRUE(manager->Login("vexatest", "vexa1234"));
-    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, 15000));
-    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 1u);
+
+    window.PumpFor(kCompletionWaitMs + 1000);
+    EXPECT_EQ(holder.load(), TaskRunnerManager::runners[TaskRunnerManager::kWebRunner]->id());
+    EXPECT_EQ(window.Count(WM_LOGIN_RESULT), 0u) << window.First(WM_LOGIN_RESULT).result.GetMessage();
+    release.Release();
+    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT));
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 1u) << window.First(WM_LOGIN_RESULT).result.GetMessage();
 }
 
-// A sign-in whose own answer does not come in time fails with "網絡超時", and the late
-// answer is dropped: nothing stored, one result posted.
+// A sign-in whose answer is slower than the transfer allows (no byte for 3 s) is given up
+// by the transfer with "網絡超時": nothing stored, one result posted.
 TEST_F(SignInTest, AnAnswerThatComesTooLateFailsTheRequestAndIsDropped) {
     UseServiceBase();
     SignIn();
@@ -182,6 +195,64 @@ TEST_F(SignInTest, AnAnswerThatComesTooLateFailsTheRequestAndIsDropped) {
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
     EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "網絡超時");
     window.PumpFor(4000);
+    EXPECT_EQ(window.Count(WM_LOGIN_RESULT), 1u);
+    EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
+    EXPECT_EQ(window.Count(WM_SERVER_GROUPS_UPDATED), 0u);
+    EXPECT_EQ(store.GetUser().GetSessionId(), session);
+}
+
+// A sign-in task whose transfer begins only once released: a transfer that hangs, the
+// one case the answer wait ends (the transfer's own bounds give up on an answer that is
+// merely slow first, after 3 s without a byte or 5 s in all).
+class HangingSignInTask : public AccountLoginTask {
+public:
+    explicit HangingSignInTask(HANDLE release) : AccountLoginTask("vexatest", "vexa1234", "1.15"), release(release) {}
+    bool Run() override {
+        WaitForSingleObject(release, 10000);
+        return AccountLoginTask::Run();
+    }
+
+private:
+    HANDLE release;
+};
+
+// The hanging task is launched by a sign-in handler of the test's own, which outlives the
+// workers: the fixture joins them first.
+class HungSignInTest : public ServiceTest {
+protected:
+    void TearDown() override {
+        release.Release();
+        ServiceTest::TearDown();
+    }
+
+    HoldRelease release;
+    AccountLoginManager signIn{&store, nullptr};
+};
+
+// When the answer wait runs out the sign-in fails with "網絡超時", before its transfer
+// has even begun; the answer that comes afterwards is dropped: nothing stored, one result.
+TEST_F(HungSignInTest, FailsWhenTheAnswerWaitRunsOutAndItsLateAnswerIsDropped) {
+    UseServiceBase();
+    SignIn();
+    const std::string session = store.GetUser().GetSessionId();
+    const int since = devservice::NextSeq();
+    signIn.SetTarget(window.handle());
+    signIn.Launch(new HangingSignInTask(release.Get()));
+
+    ASSERT_TRUE(window.WaitFor(WM_LOGIN_RESULT, kCompletionWaitMs + 3000));
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).w, 0u);
+    EXPECT_EQ(window.First(WM_LOGIN_RESULT).result.GetMessage(), "網絡超時");
+    EXPECT_TRUE(devservice::Log("login", since).empty());
+
+    // The service answers the released transfer; a task queued behind the sign-in on its
+    // worker runs once the sign-in's report is over.
+    release.Release();
+    ASSERT_EQ(devservice::WaitForLog("login", 1, since).size(), 1u);
+    std::atomic<DWORD> next{0};
+    PostTaskToWebRunner(new HoldingTask(release.Get(), &next));
+    for (int i = 0; i < 250 && next == 0; ++i) window.PumpFor(20);
+    ASSERT_NE(next.load(), 0u);
+    window.PumpFor(200);
     EXPECT_EQ(window.Count(WM_LOGIN_RESULT), 1u);
     EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
     EXPECT_EQ(window.Count(WM_SERVER_GROUPS_UPDATED), 0u);

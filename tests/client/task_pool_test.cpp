@@ -11,23 +11,9 @@
 #include "client/vpn_down_task.h"
 #include "foundation/task_runner.h"
 #include "tests/client/capturing_handler.h"
+#include "tests/client/holding_task.h"
 
 namespace {
-
-// Records the thread it ran on, then holds its worker until released.
-class HoldingTask : public XTask {
-public:
-    HoldingTask(HANDLE release, std::atomic<DWORD>* ranOn) : release_(release), ranOn_(ranOn) {}
-    bool Run() override {
-        *ranOn_ = GetCurrentThreadId();
-        WaitForSingleObject(release_, 10000);
-        return true;
-    }
-
-private:
-    HANDLE release_;
-    std::atomic<DWORD>* ranOn_;
-};
 
 bool WaitBusy(int index) {
     for (int i = 0; i < 500; ++i) {
