@@ -89,7 +89,7 @@ bool ServerPingManager::Start(const std::string& groupId, const std::string& hos
 SsCheckManager::SsCheckManager(IDataStore* store, IVpnTaskManager* manager)
     : vpnTaskHandler(store, manager, kSsCheck) {}
 
-void SsCheckManager::Start() { Launch(new SsCheckTask()); }
+void SsCheckManager::Start() { Launch(new SsCheckTask(probes)); }
 
 void SsCheckManager::TellVerdict(bool passed) {
     IConnectionEvents* events = connectionEvents;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/vpn_task_handler.h"
+#include "foundation/job_threads.h"
 
 class IConnectionEvents;
 class IDataStore;
@@ -35,6 +36,8 @@ public:
 };
 
 // The connectivity check through the local proxy; its verdict goes to the connection.
+// Owns the probes' threads: its end (the task manager's, after the workers) waits for a
+// probe the check gave up on, which ends with its transfer's time-outs.
 class SsCheckManager : public vpnTaskHandler {
 public:
     SsCheckManager(IDataStore* store, IVpnTaskManager* manager);
@@ -46,4 +49,5 @@ public:
 
 private:
     std::atomic<IConnectionEvents*> connectionEvents{nullptr};
+    JobThreads probes;
 };

@@ -1,7 +1,9 @@
 #include "client/ss_check_task.h"
 
+#include <string>
+
 #include "foundation/http_agent.h"
-#include "foundation/unique_handle.h"
+#include "foundation/job_threads.h"
 #include "model/configure.h"
 
 std::atomic<int> ProbeState::alive{0};
@@ -12,35 +14,29 @@ ProbeState::~ProbeState() { --alive; }
 
 namespace {
 
-DWORD WINAPI ProbeThread(void* argument) {
-    std::shared_ptr<ProbeState> state = std::move(*static_cast<std::shared_ptr<ProbeState>*>(argument));
-    delete static_cast<std::shared_ptr<ProbeState>*>(argument);
+// On the probe's thread. An exception ends it quietly: the check then runs out of time.
+void Probe(ProbeState& state, const std::string& url) {
     try {
         HttpAgent agent;
         std::string page;
-        state->result = agent.DownloadToString(state->url, page, &state->abandoned) ? 1 : 0;
-        SetEvent(state->event.Get());
+        state.result = agent.DownloadToString(url, page, &state.abandoned) ? 1 : 0;
+        SetEvent(state.event.Get());
     } catch (...) {
     }
-    return 0;
 }
 
 }  // namespace
 
-SsCheckTask::SsCheckTask() : probe(std::make_shared<ProbeState>()) {}
+SsCheckTask::SsCheckTask(JobThreads& probes) : probes(probes), probe(std::make_shared<ProbeState>()) {}
 
 bool SsCheckTask::Run() {
     if (!probe->event) return false;
-    probe->url = Configure::GetInstance()->GetVpnConfig()->GetProbeUrl();
     probe->result = 0;
     ResetEvent(probe->event.Get());
 
-    auto* shared = new std::shared_ptr<ProbeState>(probe);
-    const UniqueKernelHandle thread(CreateThread(nullptr, 0, &ProbeThread, shared, 0, nullptr));
-    if (!thread) {
-        delete shared;
-        return false;
-    }
+    // The probe holds the state as long as the task does: it may end after the task.
+    const std::string url = Configure::GetInstance()->GetVpnConfig()->GetProbeUrl();
+    if (!probes.Start([state = probe, url] { Probe(*state, url); })) return false;
     if (WaitForSingleObject(probe->event.Get(), waitMs) != WAIT_OBJECT_0) {
         OutputDebugStringA("WAIT_TIMEOUT");
         probe->abandoned = true;

@@ -29,10 +29,6 @@ ProxyManager::~ProxyManager() {
 
 void ProxyManager::SetReportListener(IAgentReportListener* listener) { reportListener = listener; }
 
-bool ProxyManager::WriteResourceToFile(HMODULE module, HRSRC resource, const std::string& path) {
-    return ::WriteResourceToFile(module, resource, path);
-}
-
 bool ProxyManager::ExtractAgentFiles() {
     const PathStore& paths = dataStore->GetPathStore();
     // An agent an earlier run left behind keeps its program file from being replaced: it

@@ -47,7 +47,6 @@ public:
     void SetReportListener(IAgentReportListener* listener);
 
     bool ExtractAgentFiles();
-    static bool WriteResourceToFile(HMODULE module, HRSRC resource, const std::string& path);
 
     // A connection through the server: Connecting, and the server to the agent (now, or
     // when it connects). From any state but Connected.

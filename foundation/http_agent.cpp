@@ -73,6 +73,9 @@ bool HttpAgent::OpenRequest(int timeout, const std::string& requestUrl) {
 
 bool HttpAgent::SendRequest(int timeout) {
     SetTimeout(request, INTERNET_OPTION_SEND_TIMEOUT, timeout);
+    // The wait for the answer's head is a receive: without this, a server that takes the
+    // request and never answers holds the caller for good under Wine.
+    SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
     if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0)) return false;
     DWORD status = 0;
     DWORD size = sizeof(status);

@@ -129,6 +129,22 @@ TEST_F(ConnectionReportTest, LateProbeLeavesTheCheckFailedAndTouchesNothingFreed
     EXPECT_EQ(connection.passed.load(), 0);
 }
 
+// A page that never comes: the check gives up, and the task manager's end waits for the
+// probe the check left running. The probe ends with its transfer's time-out, long before
+// the page would come, and with it the last probe state.
+TEST_F(ConnectionReportTest, EndWaitsForTheProbeTheCheckGaveUpOn) {
+    ASSERT_TRUE(devservice::Set("delay.probe=40"));
+    ASSERT_TRUE(manager->StartSsCheck());
+    ASSERT_TRUE(WaitUntil([&] { return connection.failed > 0; }));
+    EXPECT_EQ(ProbeState::alive.load(), 1);
+    const DWORD ending = GetTickCount();
+    manager.reset();
+    EXPECT_LT(GetTickCount() - ending, 20000u);
+    EXPECT_EQ(ProbeState::alive.load(), 0);
+    EXPECT_EQ(connection.failed.load(), 1);
+    EXPECT_EQ(connection.passed.load(), 0);
+}
+
 TEST_F(ConnectionReportTest, CacheLoadAlwaysReportsSuccess) {
     ASSERT_TRUE(manager->LoadCache());
     ASSERT_TRUE(window.WaitFor(WM_CACHE_LOADED));

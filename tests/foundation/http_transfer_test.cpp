@@ -136,6 +136,23 @@ TEST(HttpAgent, TextDownloadStopsOnceGivenUp) {
     EXPECT_LT(GetTickCount() - start, 5000u);  // the whole page takes 30 s
 }
 
+// A server that takes the request and says nothing: both downloads fail at their 6-second
+// time-out, long before the server would close (12 s). Waiting for the answer's head is
+// bounded like every other phase.
+TEST(HttpAgent, SilentServerFailsAtTheTimeOut) {
+    iotest::ScratchFolder folder("silent");
+    const DWORD start = GetTickCount();
+    std::thread file([&] {
+        HttpAgent agent;
+        EXPECT_FALSE(agent.DownloadToFile(kWeb + "/silent", folder.File("silent.bin")));
+    });
+    HttpAgent agent;
+    std::string text;
+    EXPECT_FALSE(agent.DownloadToString(kWeb + "/silent", text));
+    file.join();
+    EXPECT_LT(GetTickCount() - start, 10000u);
+}
+
 TEST(HttpAgent, UncreatableFileFails) {
     HttpAgent agent;
     EXPECT_FALSE(agent.DownloadToFile(kWeb + "/ok", "C:\\no-such-folder-vexa\\sub\\out.bin"));
