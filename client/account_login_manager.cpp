@@ -4,6 +4,7 @@
 #include "client/messages.h"
 #include "client/sign_in_answer.h"
 #include "client/task_runners.h"
+#include "client/web_task.h"
 #include "model/configure.h"
 #include "model/error_info.h"
 
@@ -15,7 +16,7 @@ const RequestRow kSignIn = {
     .kind = ErrorKindLogin,
     .resultMessage = WM_LOGIN_RESULT,
     .failureMessage = WM_LOGIN_RESULT,
-    .failureTexts = {"網絡超時", "網絡超時", "登錄失敗"},
+    .failureTexts = {kNetworkTimeoutText, kNetworkTimeoutText, "登錄失敗"},
     .readAnswer = &ReadSignInAnswer,
 };
 
@@ -26,7 +27,7 @@ const RequestRow kRelogin = {
     .kind = ErrorKindLogin,
     .resultMessage = WM_REFRESH_USER_RESULT,
     .failureMessage = WM_LOGIN_RESULT,
-    .failureTexts = {"網絡超時", "網絡超時", "登錄失敗"},
+    .failureTexts = {kNetworkTimeoutText, kNetworkTimeoutText, "登錄失敗"},
     .readAnswer = &ReadSignInAnswer,
 };
 

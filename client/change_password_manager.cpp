@@ -6,6 +6,7 @@
 #include "client/login_json_parser.h"
 #include "client/messages.h"
 #include "client/task_runners.h"
+#include "client/web_task.h"
 #include "model/data_store.h"
 #include "model/error_info.h"
 
@@ -29,7 +30,7 @@ const RequestRow kChangePassword = {
     .kind = ErrorKindChangePassword,
     .resultMessage = WM_CHANGE_PASSWORD_RESULT,
     .failureMessage = WM_CHANGE_PASSWORD_RESULT,
-    .failureTexts = {"網絡超時", "網絡超時", nullptr},
+    .failureTexts = {kNetworkTimeoutText, kNetworkTimeoutText, nullptr},
     .readAnswer = &ReadChangePasswordAnswer,
 };
 

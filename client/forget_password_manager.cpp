@@ -5,6 +5,7 @@
 #include "client/json_reader.h"
 #include "client/messages.h"
 #include "client/task_runners.h"
+#include "client/web_task.h"
 #include "model/data_store.h"
 #include "model/error_info.h"
 
@@ -46,7 +47,7 @@ const RequestRow kForgetPassword = {
     .kind = ErrorKindForgetPassword,
     .resultMessage = WM_FORGET_PASSWORD_RESULT,
     .failureMessage = WM_FORGET_PASSWORD_RESULT,
-    .failureTexts = {"網絡超時", nullptr, kRecoveryFailedText},
+    .failureTexts = {kNetworkTimeoutText, nullptr, kRecoveryFailedText},
     .readAnswer = &ReadForgetPasswordAnswer,
 };
 
