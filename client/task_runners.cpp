@@ -80,6 +80,8 @@ void PostTaskToVpnRunner(XTask* task) { PostTo(TaskRunnerManager::kVpnRunner, ta
 void PostTaskToWebRunner(XTask* task) { PostTo(TaskRunnerManager::kWebRunner, task); }
 void PostTaskToCacheRunner(XTask* task) { PostTo(TaskRunnerManager::kCacheRunner, task); }
 
+// The pick and the post happen under the table lock, and a post makes its runner busy at
+// once: tasks posted together, from one thread or several, start on as many runners.
 void PostTaskToPool(XTask* task) {
     std::lock_guard<std::mutex> guard(TableLock());
     for (int i = TaskRunnerManager::kFirstPoolRunner; i <= TaskRunnerManager::kLastPoolRunner; ++i) {
@@ -89,8 +91,6 @@ void PostTaskToPool(XTask* task) {
             return;
         }
     }
-    // Moved without a lock of its own, like the busy flags read: a race only sends two
-    // tasks to one runner.
     const int index = TaskRunnerManager::poolCursor.load();
     TaskRunnerManager::poolCursor.store(
         index >= TaskRunnerManager::kLastPoolRunner ? TaskRunnerManager::kFirstPoolRunner : index + 1);

@@ -36,6 +36,6 @@ bool PauseWhileRunning(unsigned long milliseconds);
 void PostTaskToVpnRunner(XTask* task);
 void PostTaskToWebRunner(XTask* task);
 void PostTaskToCacheRunner(XTask* task);
-// The first idle pool runner in index order; when all are busy, the one at the cursor,
-// which then moves on.
+// The first idle pool runner in index order (one that runs no task and has none
+// waiting); when all are busy, the one at the cursor, which then moves on.
 void PostTaskToPool(XTask* task);

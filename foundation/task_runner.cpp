@@ -12,6 +12,8 @@ BaseTaskRunner::~BaseTaskRunner() {
 }
 
 void BaseTaskRunner::PostTask(XTask* task) {
+    // Counted before the worker can see it, so the count never drops below the truth.
+    ++unfinished;
     {
         std::lock_guard<std::mutex> guard(queueLock);
         queue.push_back(task);
@@ -64,11 +66,10 @@ void TaskRunner::Run() {
         }
         XTask* task = PopTask();
         if (task != nullptr) {
-            busy = true;
             ExecuteAndDelete(task);
+            --unfinished;
             continue;
         }
-        busy = false;
         try {
             OnIdle();
         } catch (...) {
@@ -91,7 +92,6 @@ void TaskRunner::ExecuteAndDelete(XTask* task) {
             } catch (...) {
             }
         }
-        busy = false;
     }
     delete task;
 }

@@ -28,13 +28,15 @@ public:
 
     void Start();
     void Stop();
-    // True from taking a task until the worker finds the queue empty again.
-    bool IsBusy() const { return busy; }
+    // True while a task posted here has not finished: from the post, through the queue
+    // and its run, to its deletion. A dispatcher that picks an idle worker by this test
+    // and posts to it before the next pick never gives two tasks to one idle worker,
+    // however late the worker wakes.
+    bool IsBusy() const { return unfinished != 0; }
 
     // 0 stopped, 1 running; any other value keeps the worker alive without taking tasks
     // (it then looks again every 10 ms). Changed through Start and Stop, which wake it.
     std::atomic<int32_t> state{0};
-    std::atomic<bool> busy{false};
 
 protected:
     // Sleeps until a post, a start or a stop (or `milliseconds` pass).
@@ -42,6 +44,8 @@ protected:
 
     std::deque<XTask*> queue;
     std::mutex queueLock;
+    // Tasks posted and not yet deleted by the worker (queued or running).
+    std::atomic<int32_t> unfinished{0};
 
 private:
     // Auto-reset: a post made while the worker was busy leaves it set, so no wake is lost.

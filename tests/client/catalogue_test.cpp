@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/service_list.h"
+#include "tests/client/pool_runners_held.h"
 #include "tests/client/service_test_fixture.h"
 
 namespace {
@@ -80,6 +81,29 @@ TEST_F(CatalogueTest, FailedAddressRequestsAreReported) {
     EXPECT_EQ(window.Count(WM_URLCONFIG_READY), 0u);
     // No window shows a text of the address service: none travels with the failure.
     EXPECT_EQ(window.First(WM_URLCONFIG_FAILED).l, 0);
+}
+
+// The second address service is there for a first one that takes the request and never
+// answers: the two requests run side by side, so its answer is read at once, every time,
+// not after the first gives up (about 3 s). The silent one then fails on its own. Every
+// other run the pool's workers take nothing until both requests are posted, as workers
+// slow to wake would.
+TEST_F(CatalogueTest, SilentFirstAddressServiceDoesNotDelayTheSecond) {
+    ASSERT_TRUE(devservice::Set("delay.address=60"));
+    for (int run = 0; run < 4; ++run) {
+        const bool held = run % 2 == 1;
+        client_state::ResetUrlConfig();
+        window.Clear();
+        const DWORD start = GetTickCount();
+        if (held) HoldPoolRunners(true);
+        manager->GetUrl();
+        if (held) HoldPoolRunners(false);
+        ASSERT_TRUE(window.WaitFor(WM_URLCONFIG_READY, 1000)) << "run " << run;
+        EXPECT_LT(GetTickCount() - start, 1000u) << "run " << run;
+        EXPECT_EQ(Configure::GetInstance()->GetUrlConfig()->GetLoginUrl(), devservice::kBaseUrl);
+        ASSERT_TRUE(window.WaitFor(WM_URLCONFIG_FAILED, 8000)) << "run " << run;
+        EXPECT_EQ(window.Count(WM_URLCONFIG_READY), 1u);
+    }
 }
 
 TEST_F(CatalogueTest, FailedPackageRequestIsRepeatedABoundedNumberOfTimes) {

@@ -1,8 +1,11 @@
 // The worker pool's dispatch, and how tasks report when they cannot run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,18 +15,37 @@
 #include "foundation/task_runner.h"
 #include "tests/client/capturing_handler.h"
 #include "tests/client/holding_task.h"
+#include "tests/client/pool_runners_held.h"
 
 namespace {
 
-bool WaitBusy(int index) {
-    for (int i = 0; i < 500; ++i) {
-        if (TaskRunnerManager::runners[index]->IsBusy()) return true;
+constexpr int kPoolSize = TaskRunnerManager::kLastPoolRunner - TaskRunnerManager::kFirstPoolRunner + 1;
+
+DWORD RunnerThread(int index) { return TaskRunnerManager::runners[index]->id(); }
+
+using Holders = std::vector<std::atomic<DWORD>*>;
+
+// Until every holder has started (each records its thread as it starts), or 5 s.
+bool AllStarted(const Holders& holders) {
+    for (int w = 0; w < 1000; ++w) {
+        bool all = true;
+        for (const std::atomic<DWORD>* holder : holders) all = all && *holder != 0;
+        if (all) return true;
         Sleep(5);
     }
     return false;
 }
 
-DWORD RunnerThread(int index) { return TaskRunnerManager::runners[index]->id(); }
+bool PoolIdle() {
+    for (int w = 0; w < 1000; ++w) {
+        bool idle = true;
+        for (int i = TaskRunnerManager::kFirstPoolRunner; i <= TaskRunnerManager::kLastPoolRunner; ++i)
+            idle = idle && !TaskRunnerManager::runners[i]->IsBusy();
+        if (idle) return true;
+        Sleep(5);
+    }
+    return false;
+}
 
 class PoolTest : public ::testing::Test {
 protected:
@@ -36,30 +58,91 @@ protected:
         DestroyTaskRunners();
         CloseHandle(release);
     }
+
+    // Places for holding tasks to record their thread in. They live as long as the test,
+    // so tasks still held when an assertion has ended it write to them safely until the
+    // runners are joined.
+    Holders NewHolders(int count) {
+        Holders holders;
+        for (int i = 0; i < count; ++i) holders.push_back(&slots.emplace_back(0));
+        return holders;
+    }
+
     HANDLE release = nullptr;
+    std::deque<std::atomic<DWORD>> slots;
 };
 
 TEST_F(PoolTest, FirstIdleRunnerInIndexOrderThenTheCursorRotates) {
     TaskRunnerManager::poolCursor = TaskRunnerManager::kFirstPoolRunner;
-    std::vector<std::atomic<DWORD>> holders(8);
-    for (int i = 0; i < 8; ++i) {
-        PostTaskToPool(new HoldingTask(release, &holders[i]));
-        const int expected = TaskRunnerManager::kFirstPoolRunner + i;
-        ASSERT_TRUE(WaitBusy(expected)) << expected;
-        for (int w = 0; w < 200 && holders[i] == 0; ++w) Sleep(5);
-        // Runner 6 while idle, even though the later ones are idle too; then 7, and so on.
-        EXPECT_EQ(holders[i].load(), RunnerThread(expected)) << i;
-    }
+    // Posted in one burst: runner 6 first although all are idle, then 7, and so on, each
+    // taken as soon as it has a task, before its thread has woken for it.
+    const Holders holders = NewHolders(kPoolSize);
+    for (int i = 0; i < kPoolSize; ++i) PostTaskToPool(new HoldingTask(release, holders[i]));
+    ASSERT_TRUE(AllStarted(holders));
+    for (int i = 0; i < kPoolSize; ++i)
+        EXPECT_EQ(holders[i]->load(), RunnerThread(TaskRunnerManager::kFirstPoolRunner + i)) << i;
     EXPECT_EQ(TaskRunnerManager::poolCursor.load(), TaskRunnerManager::kFirstPoolRunner);
 
     // All eight busy: nine tasks go to 6, 7, ..., 13 and 6 again.
-    std::vector<std::atomic<DWORD>> queued(9);
-    for (int i = 0; i < 9; ++i) PostTaskToPool(new HoldingTask(release, &queued[i]));
+    const Holders queued = NewHolders(9);
+    for (int i = 0; i < 9; ++i) PostTaskToPool(new HoldingTask(release, queued[i]));
     EXPECT_EQ(TaskRunnerManager::poolCursor.load(), TaskRunnerManager::kFirstPoolRunner + 1);
     SetEvent(release);
-    for (int i = 0; i < 9; ++i) {
-        for (int w = 0; w < 400 && queued[i] == 0; ++w) Sleep(5);
-        EXPECT_EQ(queued[i].load(), RunnerThread(TaskRunnerManager::kFirstPoolRunner + i % 8)) << i;
+    ASSERT_TRUE(AllStarted(queued));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(queued[i]->load(), RunnerThread(TaskRunnerManager::kFirstPoolRunner + i % kPoolSize)) << i;
+}
+
+// Tasks posted together, by one thread or several at once, all run at the same time on as
+// many runners, however late each runner takes its task: held, the runners take none
+// until the whole burst is posted, as workers slow to wake would; free, they take each
+// at once, many rounds over, so that a race would show. With all eight taken, the next
+// task waits at the cursor's runner.
+TEST_F(PoolTest, TasksPostedTogetherStartTogether) {
+    struct Burst {
+        int posters;
+        int each;
+        bool runnersHeld;
+    } const bursts[] = {
+        {1, 2, true}, {1, kPoolSize, true}, {4, 2, true}, {1, 2, false}, {1, kPoolSize, false}, {4, 2, false},
+    };
+    for (int round = 0; round < 20; ++round) {
+        for (const Burst& burst : bursts) {
+            const int count = burst.posters * burst.each;
+            ResetEvent(release);
+            if (burst.runnersHeld) HoldPoolRunners(true);
+            const Holders holders = NewHolders(count);
+            std::vector<std::thread> posters;
+            for (int p = 0; p < burst.posters; ++p) {
+                posters.emplace_back([&, p] {
+                    for (int i = 0; i < burst.each; ++i)
+                        PostTaskToPool(new HoldingTask(release, holders[p * burst.each + i]));
+                });
+            }
+            for (std::thread& poster : posters) poster.join();
+            if (burst.runnersHeld) HoldPoolRunners(false);
+            const std::string where = "round " + std::to_string(round) + ", " + std::to_string(count) +
+                                      (burst.runnersHeld ? " tasks, runners held" : " tasks");
+            ASSERT_TRUE(AllStarted(holders)) << where << ": some wait behind another";
+            std::vector<DWORD> threads;
+            for (const std::atomic<DWORD>* holder : holders) threads.push_back(*holder);
+            std::sort(threads.begin(), threads.end());
+            EXPECT_EQ(std::unique(threads.begin(), threads.end()), threads.end()) << where;
+
+            if (count == kPoolSize) {
+                const int cursor = TaskRunnerManager::poolCursor.load();
+                const Holders ninth = NewHolders(1);
+                PostTaskToPool(new HoldingTask(release, ninth[0]));
+                EXPECT_EQ(TaskRunnerManager::poolCursor.load(),
+                          cursor == TaskRunnerManager::kLastPoolRunner ? TaskRunnerManager::kFirstPoolRunner
+                                                                        : cursor + 1);
+                SetEvent(release);
+                ASSERT_TRUE(AllStarted(ninth)) << where;
+                EXPECT_EQ(ninth[0]->load(), RunnerThread(cursor)) << where;
+            }
+            SetEvent(release);
+            ASSERT_TRUE(PoolIdle()) << where;
+        }
     }
 }
 
