@@ -15,7 +15,8 @@ wine_quiet() { env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 "$WINE" "$@" </dev/null >
 # Wine's WinInet lets these override the registry's proxy settings.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
-REG_FILES=("$VEXA_ROOT/scripts/wine/fonts.reg" "$VEXA_ROOT/tests/fixtures/loopback-settings.reg")
+REG_FILES=("$VEXA_ROOT/scripts/wine/fonts.reg" "$VEXA_ROOT/scripts/wine/crash-exit-code.reg"
+           "$VEXA_ROOT/tests/fixtures/loopback-settings.reg")
 # A prefix whose programs show only on a virtual display (Xvfb, where no window manager
 # runs) is marked by a file "<prefix>.headless" beside it. There Wine must not wait for a
 # manager to map or withdraw a window: it would wait 2 s each time one is hidden or ends.
