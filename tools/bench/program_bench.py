@@ -5,6 +5,8 @@ of several runs, against the development service and a loopback ss-server (ports
 
   start to visible login window, in a fresh prefix (the program's first start) and warm
   start to main window with a stored account
+  login window to main window on a first start (the device registered), on a good day and
+  with the first address service taking the request and never answering
   connect click to the connected state
   CPU of the program (and of its agent and the wineserver) over an idle spell after
   sign-in, and connected
@@ -25,7 +27,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools", "drive"))
 from driver import Driver  # noqa: E402
-from peers import PrivateDisplay, ServicePeers  # noqa: E402
+from peers import PrivateDisplay, ServicePeers, service_control  # noqa: E402
 from program_layout import CONNECTED, IDLE, LOGIN, MAIN, Login, Main  # noqa: E402
 from tour import Tour, add_demo_account  # noqa: E402
 from resident_memory import print_side_by_side, resident_by_kind  # noqa: E402
@@ -108,13 +110,23 @@ def notepad_memory(build, prefix, display, program):
     return figures
 
 
-def median_line(label, values, unit):
+# Figures held against another figure of the same run (its median) rather than a goal.
+REFERENCES = {
+    "login to main window, first address silent": "login to main window, fresh prefix",
+}
+
+
+def median_line(label, values, unit, results):
     values = [v for v in values if v is not None]
     if not values:
         return "%-44s n/a" % label
     median = statistics.median(values)
     goal = GOALS.get(label)
     against = "   goal %g, ratio %.2f" % (goal, median / goal) if goal else ""
+    reference = REFERENCES.get(label)
+    if reference in results and results[reference][0]:
+        base = statistics.median(results[reference][0])
+        against = "   against %.1f (%s), ratio %.2f" % (base, reference, median / base)
     return "%-44s %8.1f %s%s   (runs: %s)" % (label, median, unit, against,
                                                ", ".join("%.1f" % v for v in values))
 
@@ -154,7 +166,20 @@ def main():
         peers.start()
         add_demo_account()
 
-        login_fresh, login_warm, main_warm, server_alone = [], [], [], []
+        # A first start with the first address service silent: its second must serve at once.
+        login_to_main_silent = []
+        service_control("set", **{"delay.address": "60"})
+        for run in range(args.runs):
+            prefix = os.path.join(folder, "prefix-silent-%d" % run)
+            subprocess.run([WINE_SERVER, "start", "--prefix", prefix], check=True, env=env)
+            driver = Driver(build, prefix, shown_on)
+            shown = driver.launch_until_shown(program, LOGIN, MAIN)
+            login_to_main_silent.append(shown[1] - shown[0])
+            close_program(driver, prefix)
+            subprocess.run([WINE_SERVER, "stop", "--prefix", prefix], check=True)
+        service_control("reset", only="switches")
+
+        login_fresh, login_to_main_fresh, login_warm, main_warm, server_alone = [], [], [], [], []
         for run in range(args.runs):
             # A new prefix each time: the program's first start (no working folder, no
             # stored account: it registers the device).
@@ -165,8 +190,9 @@ def main():
                 time.sleep(5)
                 server_alone.append(idle_cpu(prefix, args.idle_seconds).get("wineserver64"))
             driver = Driver(build, prefix, shown_on)
-            login_fresh += driver.launch_until_shown(program, LOGIN)
-            driver.wait(MAIN, 90000)
+            shown = driver.launch_until_shown(program, LOGIN, MAIN)
+            login_fresh.append(shown[0])
+            login_to_main_fresh.append(shown[1] - shown[0])
             close_program(driver, prefix)
             # Warm: the same prefix again, the account stored.
             shown = driver.launch_until_shown(program, LOGIN, MAIN)
@@ -176,6 +202,8 @@ def main():
             if run + 1 < args.runs:
                 subprocess.run([WINE_SERVER, "stop", "--prefix", prefix], check=True)
         results["start to login window, fresh prefix"] = (login_fresh, "ms")
+        results["login to main window, fresh prefix"] = (login_to_main_fresh, "ms")
+        results["login to main window, first address silent"] = (login_to_main_silent, "ms")
         results["start to login window, warm"] = (login_warm, "ms")
         results["start to main window, stored account"] = (main_warm, "ms")
 
@@ -221,7 +249,7 @@ def main():
     print("%s, medians of %d runs (idle spells of %d s):"
           % ("win32" if is_32bit(program) else "win64", args.runs, args.idle_seconds))
     for label, (values, unit) in results.items():
-        print(median_line(label, values, unit))
+        print(median_line(label, values, unit, results))
     if rss_notepad:
         print("where the resident memory lies (the last run):")
         print_side_by_side([("VexaVPN.exe", program_kinds), ("notepad.exe", notepad_kinds)])
