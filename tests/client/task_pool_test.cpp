@@ -75,7 +75,7 @@ protected:
 TEST_F(PoolTest, FirstIdleRunnerInIndexOrderThenTheCursorRotates) {
     TaskRunnerManager::poolCursor = TaskRunnerManager::kFirstPoolRunner;
     // Posted in one burst: runner 6 first although all are idle, then 7, and so on, each
-    // taken as soon as it has a task, before its thread has woken for it.
+    // counted busy as soon as it has a task, before its thread has woken for it.
     const Holders holders = NewHolders(kPoolSize);
     for (int i = 0; i < kPoolSize; ++i) PostTaskToPool(new HoldingTask(release, holders[i]));
     ASSERT_TRUE(AllStarted(holders));
