@@ -10,6 +10,7 @@ std::string NotifyConnectTask::BuildUrl() {
 bool NotifyDisconnectTask::IsReady() { return webTask::IsReady() && !accountingId.empty(); }
 
 std::string NotifyDisconnectTask::BuildUrl() {
+    accountingId = source();
     if (!IsReady()) return std::string();
     return baseUrl + "/ssmode/sttopssmodevpn.php?radacctid=" + accountingId;
 }
@@ -19,6 +20,7 @@ bool UpdateTrafficTask::IsReady() {
 }
 
 std::string UpdateTrafficTask::BuildUrl() {
+    accountingId = source();
     if (!IsReady()) return std::string();
     return baseUrl + "ssmode/uploadvpndata.php?radacctid=" + accountingId + "&senddata=" + std::to_string(sentBytes) +
            "&receivedata=" + std::to_string(receivedBytes);

@@ -31,7 +31,7 @@ TaskManager::TaskManager(IDataStore* store)
       downloadFileManager(std::make_unique<DownloadFileManager>(store, this)),
       checkUserManager(std::make_unique<CheckUserManager>(store, this)),
       ssCheckManager(std::make_unique<SsCheckManager>(store, this)),
-      notifyConnectManager(std::make_unique<NotifyConnectManager>(store, this)),
+      notifyConnectManager(std::make_unique<NotifyConnectManager>(store, this, reportedConnection)),
       notifyDisconnectManager(std::make_unique<NotifyDisconnectManager>(store, this)),
       updateTrafficManager(std::make_unique<UpdateTrafficManager>(store, this)),
       forgetPasswordManager(std::make_unique<ForgetPasswordManager>(store, this)) {
@@ -128,24 +128,28 @@ bool TaskManager::BuyService(const std::string& serviceId) {
 bool TaskManager::NotifyConnect(const std::string& serverAddress) {
     const User user = dataStore->GetUser();
     if (!user.IsValid()) return false;
-    notifyConnectManager->Start(user.GetUserName(), serverAddress);
+    reportedConnection.Begin([&](uint32_t connection) {
+        notifyConnectManager->Start(user.GetUserName(), serverAddress, connection);
+    });
     return true;
 }
 
+// The reports look the accounting id up when they run on the VPN worker, after the
+// connect report's answer: it is not known yet while the connect report is under way.
 bool TaskManager::NotifyDisconnect() {
-    const std::string accountingId = dataStore->GetUser().GetAccountingId();
-    if (!accountingId.empty()) notifyDisconnectManager->Start(accountingId);
+    reportedConnection.WhileUp([&] { notifyDisconnectManager->Start(); });
     return true;
 }
 
 bool TaskManager::UpdateTraffic() {
+    // The counters now: the next connection starts them again from 0.
     const User user = dataStore->GetUser();
-    const std::string accountingId = user.GetAccountingId();
-    if (accountingId.empty()) return false;
-    if (user.GetUsedReceived() > 0)
-        updateTrafficManager->Start(accountingId, user.GetUsedSent(), user.GetUsedReceived());
-    return true;
+    return reportedConnection.WhileUp([&] {
+        if (user.GetUsedReceived() > 0) updateTrafficManager->Start(user.GetUsedSent(), user.GetUsedReceived());
+    });
 }
+
+void TaskManager::EndReportedConnection() { reportedConnection.End(*this); }
 
 bool TaskManager::CheckUser() {
     const User user = dataStore->GetUser();

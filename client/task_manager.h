@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "client/reported_connection.h"
 #include "client/task_runners.h"
 #include "client/vpn_task_manager.h"
 #include "foundation/message_sender.h"
@@ -59,8 +60,12 @@ public:
     bool GetServiceList() override;
     bool GetBuyRecords() override;
     bool BuyService(const std::string& serviceId) override;
+    // A connection begins: its connect report. The disconnect and traffic reports that
+    // follow, until EndReportedConnection, are this connection's; at other times they
+    // send nothing.
     bool NotifyConnect(const std::string& serverAddress) override;
     bool NotifyDisconnect() override;
+    // False when no connection is up.
     bool UpdateTraffic() override;
     bool CheckUser() override;
 
@@ -74,8 +79,14 @@ public:
     // Nothing is sent and the record is not kept; false before a valid sign-in.
     virtual bool ReportUrlRecord(const std::string& host, const XUrlRecord& record);
     virtual bool ForgetPassword(const std::string& keychain);
+    // The connection the reports follow has ended (its disconnect and final traffic
+    // reports already posted): nothing more is reported of it, and the upload timer
+    // stops. Also when none was up.
+    virtual void EndReportedConnection();
 
 private:
+    // Before the handlers, which keep a reference.
+    ReportedConnection reportedConnection;
     std::unique_ptr<ServerPingManager> serverPingManager;
     std::unique_ptr<GetUrlManager> getUrlManager;
     std::unique_ptr<GetUrlManager> getBackupUrlManager;

@@ -104,10 +104,14 @@ void VPN::OnLoggedOut() {
 }
 
 void VPN::Connect() {
-    if (proxyManager->GetState() == Connected) return;
+    std::lock_guard<std::mutex> guard(eventsLock);
+    if (!eventsOpen || proxyManager->GetState() == Connected) return;
     ServerGroupA group;
     if (!ChosenGroup(dataManager, group)) return;
     SServer server = group.GetServerRef();
+    // An attempt or a failed check this connection replaces has ended: the service hears
+    // of that end before the new start.
+    ReportConnectionEnd();
     dataManager->ResetTraffic();
     taskManager->NotifyConnect(server.GetPingHost());
     proxyManager->Connect(server);
@@ -116,15 +120,25 @@ void VPN::Connect() {
 void VPN::Disconnect() {
     std::lock_guard<std::mutex> guard(eventsLock);
     if (!eventsOpen) return;
-    if (proxyManager->GetState() != Idle) {
-        taskManager->NotifyDisconnect();
-        UploadUserTraffic();
-    }
+    ReportConnectionEnd();
     // Also while Idle: nothing may stay in force, and ours stays off.
     proxyManager->Stop();
 }
 
+// The task manager sends these only for a connection it reported the start of and that
+// has not ended, so a second end, or an end while nothing was reported, sends nothing.
+void VPN::ReportConnectionEnd() {
+    taskManager->NotifyDisconnect();
+    UploadUserTrafficLocked();
+    taskManager->EndReportedConnection();
+}
+
 bool VPN::UploadUserTraffic() {
+    std::lock_guard<std::mutex> guard(eventsLock);
+    return eventsOpen && UploadUserTrafficLocked();
+}
+
+bool VPN::UploadUserTrafficLocked() {
     const User user = dataManager->GetUser();
     if (atoi(user.GetLimitExpiration().c_str()) != 1 && user.GetAvailable() > 0) {
         taskManager->UpdateTraffic();

@@ -43,11 +43,13 @@ public:
     void OnLoggedIn() override;
     void OnLoggedOut() override;
 
+    // From any state but Connected; one under way (or a failed check) ends first.
     void Connect();
     // The one way a connection ends, whoever ends it (a click, a sign-out, a give-up, a
-    // lost service, the account check): the service is told when one was under way, then
-    // the state machine stops (Idle at once).
+    // lost service, the account check): the service is told of the end of the connection
+    // it was told of, then the state machine stops (Idle at once).
     void Disconnect() override;
+    // The upload timer's tick: the traffic of the connection that is up, if any.
     bool UploadUserTraffic();
     void OnTraffic(int64_t sent, int64_t received) override;
     void ReportUrlRecord(std::unique_ptr<XUrlRecord> record) override;
@@ -112,8 +114,14 @@ public:
     static std::function<bool(const std::string& batchPath, HANDLE cancel)> runRouteBatch;
 
 private:
+    // Caller holds eventsLock. The disconnect report, the final traffic report, and
+    // nothing of that connection afterwards (the upload timer stops).
+    void ReportConnectionEnd();
+    bool UploadUserTrafficLocked();
+
     std::unique_ptr<ServerSelecter> ownedSelecter;
-    // Calls from the workers pass here; closed before the managers go.
+    // Connects, disconnects and uploads pass here, from the windows and the workers, one
+    // at a time; closed before the managers go.
     std::mutex eventsLock;
     bool eventsOpen = true;
     JobThreads refreshThreads;

@@ -3,10 +3,12 @@
 signs in with a typed account, a server group is chosen in the server list, connect; a
 page on a local web server comes through the system proxy that the prefix's registry then
 holds, carried by the agent and the ss-server; the account panel shows the traffic
-counted; rule mode keeps loopback pages off the server; disconnect, close: the proxy is
-off and the agent has ended. And the bad days: a server that does not answer, an answer
-that comes after the user gave up, servers that name another local port, the agent
-ending while connected. A screenshot of each state goes to --shots.
+counted; rule mode keeps loopback pages off the server; disconnect, and the service
+hears of the end once and of that connection no more; close: the proxy is off and the
+agent has ended. And the bad days: a server that does not answer, an answer that comes
+after the user gave up, a connection ended before the service answered its start,
+servers that name another local port, the agent ending while connected. A screenshot of
+each state goes to --shots.
 """
 import argparse
 import glob
@@ -138,6 +140,8 @@ class ProgramTest(unittest.TestCase):
 
         t.disconnect()
         self.assert_proxy_off()
+        reports = self.assert_the_end_was_reported_once()
+        self.end_a_connection_before_the_service_answers(reports)
         t.close()
         running = self.driver.running()
         self.assertNotIn("VexaVPN.exe", running)
@@ -189,6 +193,58 @@ class ProgramTest(unittest.TestCase):
         self.assert_proxy_off()
         t.close()
         self.assert_proxy_off()
+
+    def assert_the_end_was_reported_once(self):
+        """The connection just ended, on a traffic plan: the service got its traffic reports
+        while it was up, then one disconnect report and one final traffic report, and
+        nothing of it later."""
+        last = self.wait_connection(lambda c: c["stopped"], "the connection was not reported ended")
+        self.assertTrue(last["reports"], last)
+        time.sleep(0.5)  # the final traffic report follows the disconnect report
+        reports = len(self.connections()[-1]["reports"])
+        time.sleep(5)  # more than two upload intervals
+        self.assertEqual(len(self.connections()[-1]["reports"]), reports, "reports after the end")
+        return reports
+
+    def end_a_connection_before_the_service_answers(self, reports):
+        """A connect ended 0.6 s in, while the service answers connect reports 2 s late:
+        that connection, too, is reported ended, by its own id, and the one before it hears
+        nothing more."""
+        drive = self.driver
+        service_control("set", **{"delay.startvpn": "2"})
+        for _ in range(3):
+            drive.click(MAIN, Main.CONNECT)
+            time.sleep(0.6)  # not a double click, which the button does not take
+            drive.click(MAIN, Main.CONNECT, until=(Main.STATE, IDLE))
+            ended = time.time()
+            self.assert_proxy_off()
+            # Ended before the answer (a slow day may take longer: once more).
+            if ended < service_control("log", endpoint="startvpn")["entries"][-1]["time"] + 2:
+                break
+        else:
+            self.fail("the connection never ended before the service answered")
+        time.sleep(4)  # the late answer, and what follows it
+        self.tour.shot("ended-before-the-answer")
+        connections = self.connections()
+        self.assertEqual(len(connections[0]["reports"]), reports, "reports after the end")
+        for c in connections:
+            self.assertTrue(c["stopped"], c)
+        stops = [dict(e["params"])["radacctid"] for e in service_control("log", endpoint="stopvpn")["entries"]]
+        self.assertEqual(stops, [str(c["radacctid"]) for c in connections])
+        self.assertEqual(self.state(), IDLE)
+
+    def connections(self):
+        return service_control("state")["connections"]
+
+    def wait_connection(self, condition, failure, timeout_s=20):
+        """The latest connection the service numbered, once it meets `condition`."""
+        deadline = time.time() + timeout_s
+        while time.time() < deadline:
+            connections = self.connections()
+            if connections and condition(connections[-1]):
+                return connections[-1]
+            time.sleep(0.2)
+        self.fail("%s: %s" % (failure, self.connections()))
 
     def test_another_local_port_and_the_agent_ending(self):
         """Servers that name a local port of their own: the agent, the system proxy and the

@@ -74,11 +74,11 @@ TEST(RequestUrlTest, PlainRequestsKeepTheirSlashesAsListed) {
     records.baseUrl = "http://h/";
     EXPECT_EQ(records.BuildUrl(), "http://h//pay/alipay_usa/payhistory.php?userid=u");
 
-    NotifyConnectTask connect("u", "1.2.3.4");
+    NotifyConnectTask connect("u", "1.2.3.4", 1);
     connect.baseUrl = "http://h/";
     EXPECT_EQ(connect.BuildUrl(), "http://h//ssmode/startssmodevpn.php?userid=u&nasip=1.2.3.4");
 
-    NotifyDisconnectTask disconnect("77");
+    NotifyDisconnectTask disconnect([] { return std::string("77"); });
     disconnect.baseUrl = "http://h/";
     EXPECT_EQ(disconnect.BuildUrl(), "http://h//ssmode/sttopssmodevpn.php?radacctid=77");
 
@@ -88,11 +88,11 @@ TEST(RequestUrlTest, PlainRequestsKeepTheirSlashesAsListed) {
 }
 
 TEST(RequestUrlTest, TrafficReportCarriesWhole64BitCountersAndNeedsOne) {
-    UpdateTrafficTask report("9", 0, 5000000000LL);
+    UpdateTrafficTask report([] { return std::string("9"); }, 0, 5000000000LL);
     report.baseUrl = "http://h/";
     EXPECT_EQ(report.BuildUrl(), "http://h/ssmode/uploadvpndata.php?radacctid=9&senddata=0&receivedata=5000000000");
 
-    UpdateTrafficTask nothing("9", 0, 0);
+    UpdateTrafficTask nothing([] { return std::string("9"); }, 0, 0);
     nothing.baseUrl = "http://h/";
     EXPECT_EQ(nothing.BuildUrl(), "");
 }

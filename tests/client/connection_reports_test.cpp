@@ -59,6 +59,8 @@ TEST_F(ConnectionReportTest, ConnectTrafficAndDisconnectReachTheService) {
     EXPECT_EQ(devservice::Param(devservice::Log("stopvpn")[0], "params", "radacctid"), "1000");
 }
 
+// Whatever the answer, the stored id is this connection's afterwards: none unless the
+// service gave one.
 TEST_F(ConnectionReportTest, ConnectAnswerVariants) {
     SignIn();
     struct Case {
@@ -75,6 +77,7 @@ TEST_F(ConnectionReportTest, ConnectAnswerVariants) {
         devservice::ResetSwitches();
         ASSERT_TRUE(devservice::Set(c.switches));
         window.Clear();
+        store.SetConnectionAccounting("999", 60);  // an earlier connection's
         const int since = devservice::NextSeq();
         manager->NotifyConnect("127.0.0.1");
         ASSERT_EQ(devservice::WaitForLog("startvpn", 1, since).size(), 1u);

@@ -77,6 +77,13 @@ size_t MessageWindow::Count(UINT id) const {
         std::count_if(received_.begin(), received_.end(), [id](const PostedMessage& m) { return m.id == id; }));
 }
 
+std::vector<WPARAM> MessageWindow::Flags(UINT id) const {
+    std::vector<WPARAM> flags;
+    for (const PostedMessage& m : received_)
+        if (m.id == id) flags.push_back(m.w);
+    return flags;
+}
+
 PostedMessage MessageWindow::First(UINT id) const {
     for (const PostedMessage& m : received_)
         if (m.id == id) return m;

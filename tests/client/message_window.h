@@ -34,6 +34,8 @@ public:
 
     std::vector<UINT> Ids() const;
     size_t Count(UINT id) const;
+    // The wParam of each message of that id, in arrival order.
+    std::vector<WPARAM> Flags(UINT id) const;
     // The first message of that id (test must know it arrived).
     PostedMessage First(UINT id) const;
     void Clear() { received_.clear(); }

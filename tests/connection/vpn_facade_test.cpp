@@ -3,6 +3,7 @@
 // refresh. The agent is not started here: a connect goes as far as the state machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -84,6 +85,43 @@ protected:
         vpn->DataManagerForTesting()->SetServerList(groups);
     }
 
+    // Pumps until `count` upload-timer starts have arrived in all.
+    bool WaitForUploadTimer(size_t count) {
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 10000) {
+            const std::vector<WPARAM> flags = window.Flags(WM_SET_UPLOAD_TIMER);
+            if (static_cast<size_t>(std::count(flags.begin(), flags.end(), 1u)) >= count) return true;
+            window.PumpFor(20);
+        }
+        return false;
+    }
+
+    std::string AccountingId() { return vpn->DataManagerForTesting()->GetUser().GetAccountingId(); }
+
+    // The ids the disconnect reports named, in arrival order, once `count` have come.
+    static std::vector<std::string> StopReports(int since, size_t count) {
+        std::vector<std::string> ids;
+        for (const JsonValue& entry : devservice::WaitForLog("stopvpn", count, since))
+            ids.push_back(devservice::Param(entry, "params", "radacctid"));
+        return ids;
+    }
+
+    // The connections the service numbered, in order.
+    struct Connection {
+        std::string id;
+        bool stopped;
+    };
+    static std::vector<Connection> Connections() {
+        std::vector<Connection> list;
+        JsonValue state;
+        if (!ReadJsonObject(devservice::Control("state"), state)) return list;
+        const JsonValue connections = state["connections"];
+        for (size_t i = 0; i < connections.Size(); ++i)
+            list.push_back({std::to_string(connections.At(i)["radacctid"].AsInt64()),
+                            connections.At(i)["stopped"].AsNumber() != 0});
+        return list;
+    }
+
     MessageWindow window;
     VPN* vpn = nullptr;
 };
@@ -135,17 +173,21 @@ TEST(SupportPage, FieldsInOrderAndUpdateOffer) {
 }
 
 TEST_F(VpnFacadeTest, ConnectAndDisconnectReportToTheService) {
-    SignIn("vexafree", "free1234");
+    SignIn("vexafree", "free1234");  // a traffic plan: its traffic is reported
     const int since = devservice::NextSeq();
     vpn->Connect();
     EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Connecting);
     ASSERT_EQ(devservice::WaitForLog("startvpn", 1, since).size(), 1u);
     // The answer's accounting record and upload interval.
-    ASSERT_TRUE(window.WaitForCount(WM_SET_UPLOAD_TIMER, 1));
-    // While connecting a connect notifies again; while connected it does nothing.
+    ASSERT_TRUE(WaitForUploadTimer(1));
+    const std::string first = AccountingId();
+    // While connecting a connect ends the attempt under way, which the service hears of,
+    // and notifies again; while connected it does nothing.
     vpn->Connect();
     ASSERT_EQ(devservice::WaitForLog("startvpn", 2, since).size(), 2u);
-    ASSERT_TRUE(window.WaitForCount(WM_SET_UPLOAD_TIMER, 2));
+    ASSERT_TRUE(WaitForUploadTimer(2));
+    const std::string second = AccountingId();
+    EXPECT_NE(second, first);
     vpn->ProxyManagerForTesting()->SetConnectedState();
     vpn->Connect();
     Sleep(300);
@@ -156,13 +198,76 @@ TEST_F(VpnFacadeTest, ConnectAndDisconnectReportToTheService) {
     EXPECT_GT(vpn->DataManagerForTesting()->GetUser().GetUsedReceived(), 0);
     // A traffic plan uploads its counters on disconnect.
     vpn->Disconnect();
-    EXPECT_EQ(devservice::WaitForLog("stopvpn", 1, since).size(), 1u);
-    EXPECT_EQ(devservice::WaitForLog("uploaddata", 1, since).size(), 1u);
+    EXPECT_EQ(StopReports(since, 2), (std::vector<std::string>{first, second}));
+    const std::vector<JsonValue> traffic = devservice::WaitForLog("uploaddata", 1, since);
+    ASSERT_EQ(traffic.size(), 1u);
+    EXPECT_EQ(devservice::Param(traffic[0], "params", "radacctid"), second);
     EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
-    // Idle: disconnecting again sends nothing.
+    // Idle: disconnecting again, or an upload tick, sends nothing.
     vpn->Disconnect();
+    EXPECT_TRUE(vpn->UploadUserTraffic());
     Sleep(300);
-    EXPECT_EQ(devservice::Log("stopvpn", since).size(), 1u);
+    EXPECT_EQ(devservice::Log("stopvpn", since).size(), 2u);
+    EXPECT_EQ(devservice::Log("uploaddata", since).size(), 1u);
+}
+
+// A connection ended before the service answered its connect report, at once after a
+// normal one or on its own: the late answer's id gets its disconnect report, no report
+// names another connection's id, and the late answer starts no upload timer. A connect
+// report that is refused or never answered leaves nothing to report.
+TEST_F(VpnFacadeTest, EachConnectionTheServiceNumberedEndsOnceWithItsOwnId) {
+    SignIn("vexafree", "free1234");
+    struct Case {
+        const char* name;
+        bool afterANormalOne;
+        const char* lateAnswer;
+        bool lateGetsAnId;
+    } cases[] = {
+        {"alone", false, "delay.startvpn=2", true},
+        {"after a normal connection", true, "delay.startvpn=2", true},
+        {"refused, after a normal connection", true, "delay.startvpn=2&status.startvpn=0", false},
+        {"never answered, after a normal connection", true, "delay.startvpn=2&mode.startvpn=drop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devservice::ResetSwitches();
+        const int since = devservice::NextSeq();
+        const size_t known = Connections().size();
+        std::vector<std::string> ended;
+        if (c.afterANormalOne) {
+            window.Clear();
+            vpn->Connect();
+            ASSERT_TRUE(WaitForUploadTimer(1));
+            ended.push_back(AccountingId());
+            vpn->ProxyManagerForTesting()->SetConnectedState();
+            vpn->OnTraffic(1000, 5000);
+            vpn->Disconnect();
+            ASSERT_EQ(StopReports(since, 1), ended);
+        }
+        ASSERT_TRUE(devservice::Set(c.lateAnswer));
+        window.Clear();
+        vpn->Connect();
+        Sleep(500);
+        vpn->Disconnect();
+        EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
+        // The answer comes 2 s after the request; what follows it, at once.
+        ASSERT_EQ(devservice::WaitForLog("startvpn", ended.size() + 1, since).size(), ended.size() + 1);
+        window.PumpFor(3000);
+        const std::vector<Connection> numbered = Connections();
+        ASSERT_EQ(numbered.size(), known + ended.size() + 1);
+        if (c.lateGetsAnId) {
+            ended.push_back(numbered.back().id);
+            for (size_t i = known; i < numbered.size(); ++i) EXPECT_TRUE(numbered[i].stopped) << numbered[i].id;
+        }
+        EXPECT_EQ(StopReports(since, ended.size()), ended);
+        // Only the normal connection carried traffic: its final report, once.
+        const std::vector<JsonValue> traffic = devservice::Log("uploaddata", since);
+        ASSERT_EQ(traffic.size(), c.afterANormalOne ? 1u : 0u);
+        if (c.afterANormalOne) EXPECT_EQ(devservice::Param(traffic[0], "params", "radacctid"), ended[0]);
+        // Since the late connect, the upload timer was only stopped.
+        for (WPARAM on : window.Flags(WM_SET_UPLOAD_TIMER)) EXPECT_EQ(on, 0u);
+        EXPECT_EQ(vpn->DataManagerForTesting()->GetUser().GetAccountingId(), c.lateGetsAnId ? ended.back() : "");
+    }
 }
 
 TEST_F(VpnFacadeTest, ServiceRulesForPlansAndGroups) {
