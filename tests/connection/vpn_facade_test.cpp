@@ -87,13 +87,13 @@ protected:
 
     // Pumps until `count` upload-timer starts have arrived in all.
     bool WaitForUploadTimer(size_t count) {
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 10000) {
-            const std::vector<WPARAM> flags = window.Flags(WM_SET_UPLOAD_TIMER);
-            if (static_cast<size_t>(std::count(flags.begin(), flags.end(), 1u)) >= count) return true;
-            window.PumpFor(20);
-        }
-        return false;
+        return WaitUntil(
+            [&] {
+                window.PumpFor(20);
+                const std::vector<WPARAM> flags = window.Flags(WM_SET_UPLOAD_TIMER);
+                return static_cast<size_t>(std::count(flags.begin(), flags.end(), 1u)) >= count;
+            },
+            10000);
     }
 
     std::string AccountingId() { return vpn->DataManagerForTesting()->GetUser().GetAccountingId(); }
