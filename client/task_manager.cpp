@@ -151,6 +151,8 @@ bool TaskManager::UpdateTraffic() {
 
 void TaskManager::EndReportedConnection() { reportedConnection.End(*this); }
 
+bool TaskManager::FinishConnectionReports(unsigned long milliseconds) { return FinishVpnRunner(milliseconds); }
+
 bool TaskManager::CheckUser() {
     const User user = dataStore->GetUser();
     if (!user.IsValid()) return false;

@@ -83,6 +83,10 @@ public:
     // reports already posted): nothing more is reported of it, and the upload timer
     // stops. Also when none was up.
     virtual void EndReportedConnection();
+    // The program is ending: the connection reports already posted get up to
+    // `milliseconds` to reach the service, in posting order; what is left then is cut
+    // short or dropped, and no report goes out afterwards. True when they all went.
+    bool FinishConnectionReports(unsigned long milliseconds);
 
 private:
     // Before the handlers, which keep a reference.

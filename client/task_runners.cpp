@@ -76,6 +76,16 @@ bool PauseWhileRunning(unsigned long milliseconds) {
     return WaitForSingleObject(StoppingEvent(), milliseconds) == WAIT_TIMEOUT;
 }
 
+bool FinishVpnRunner(unsigned long milliseconds) {
+    TaskRunner* runner;
+    {
+        std::lock_guard<std::mutex> guard(TableLock());
+        runner = TaskRunnerManager::runners[TaskRunnerManager::kVpnRunner];
+    }
+    // Only this thread deletes runners: it stays while we wait.
+    return runner == nullptr || runner->Finish(milliseconds);
+}
+
 void PostTaskToVpnRunner(XTask* task) { PostTo(TaskRunnerManager::kVpnRunner, task); }
 void PostTaskToWebRunner(XTask* task) { PostTo(TaskRunnerManager::kWebRunner, task); }
 void PostTaskToCacheRunner(XTask* task) { PostTo(TaskRunnerManager::kCacheRunner, task); }

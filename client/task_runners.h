@@ -30,6 +30,10 @@ void CreateTaskRunners();
 void DestroyTaskRunners();
 // A pause on a worker that the runners' destruction cuts short: false when it was.
 bool PauseWhileRunning(unsigned long milliseconds);
+// The connection reports posted so far get up to `milliseconds` to be sent, in posting
+// order; then the one under way is cut short and the rest are dropped (the VPN worker
+// takes nothing more). True when they all went. On the thread that destroys the runners.
+bool FinishVpnRunner(unsigned long milliseconds);
 
 // Each hands the task to one runner, which owns it from then on. With no runners (none
 // created, or destroyed already) the task is deleted unrun.

@@ -32,7 +32,7 @@ bool webTask::Run() {
     if (url.empty()) return Fail(kNetworkErrorText);
 
     response.clear();
-    const int result = CurlHttpGet(url, response);
+    const int result = CurlHttpGet(url, response, &abandoned);
     if (result != CURLE_OK) return Fail(result == CURLE_OPERATION_TIMEDOUT ? kNetworkTimeoutText : kNetworkErrorText);
     if (response.empty()) return Fail(kNetworkErrorText);
     SignalCompletionEvent();

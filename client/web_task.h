@@ -28,6 +28,9 @@ public:
     void AfterRun() override;
     // The run threw: reported as a failed request, like any other.
     void OnRunException() override;
+    // The transfer under way ends (within about a second) and fails as any failed
+    // request does; a task not yet started sends nothing.
+    void Abandon() override { abandoned = true; }
 
     // True when the service's base URL is known; request tasks add their own inputs.
     virtual bool IsReady();
@@ -62,5 +65,6 @@ private:
     static VOID CALLBACK CompletionWaitEnded(PVOID task, BOOLEAN timedOut);
 
     std::atomic<bool> reported{false};
+    std::atomic<bool> abandoned{false};
     HANDLE completionWait = nullptr;
 };

@@ -180,6 +180,8 @@ void ProxyManager::Stop() {
     if (state != Idle) EnterState(Idle);
 }
 
+void ProxyManager::EndAgent() { pipeServer.Stop(); }
+
 void ProxyManager::SetPacMode(uint8_t mode) {
     Guard guard(transitionLock);
     if (mode == pacMode) return;

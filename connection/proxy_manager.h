@@ -64,6 +64,9 @@ public:
     // stop to the agent when a connection was under way, nothing in force, Idle at once
     // (whether or not the agent could be told).
     void Stop();
+    // The program is ending: the link closes and the agent ends; nothing reaches an
+    // agent afterwards.
+    void EndAgent();
     void SetPacMode(uint8_t mode);
     void SendPacMode(uint8_t mode);
     std::string GetAgentConfPath();

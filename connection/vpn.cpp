@@ -49,12 +49,9 @@ VPN::VPN() : routeCancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
 }
 
 VPN::~VPN() {
-    {
-        std::lock_guard<std::mutex> guard(eventsLock);
-        eventsOpen = false;
-    }
-    proxyManager->Reset();
-    proxyManager->Stop();
+    // Without a wait: a report still queued is dropped.
+    Shutdown();
+    FinishReports(0);
     // A refresh reads and writes the store: it ends (its transfer is bounded) first.
     refreshThreads.WaitAll();
     {
@@ -116,6 +113,20 @@ void VPN::Connect() {
     taskManager->NotifyConnect(server.GetPingHost());
     proxyManager->Connect(server);
 }
+
+void VPN::Shutdown() {
+    {
+        std::lock_guard<std::mutex> guard(eventsLock);
+        if (!eventsOpen) return;
+        eventsOpen = false;
+        // Ours off first: the user's browsers must not be left on a proxy that is going.
+        proxyManager->Stop();
+        ReportConnectionEnd();
+    }
+    proxyManager->EndAgent();
+}
+
+bool VPN::FinishReports(unsigned long milliseconds) { return taskManager->FinishConnectionReports(milliseconds); }
 
 void VPN::Disconnect() {
     std::lock_guard<std::mutex> guard(eventsLock);

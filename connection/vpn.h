@@ -49,6 +49,15 @@ public:
     // lost service, the account check): the service is told of the end of the connection
     // it was told of, then the state machine stops (Idle at once).
     void Disconnect() override;
+    // The program's end, however it comes (any close, the end of the Windows session):
+    // ours off with the user's own proxy back, the service told of the end of the
+    // connection as a disconnect tells it, the agent ended. Afterwards nothing connects,
+    // and nothing reaches the agent. Only the first call does anything.
+    void Shutdown();
+    // After Shutdown: the connection reports already posted get up to `milliseconds` to
+    // reach the service, in posting order; what is left then is cut short or dropped.
+    // True when they all went.
+    bool FinishReports(unsigned long milliseconds);
     // The upload timer's tick: the traffic of the connection that is up, if any.
     bool UploadUserTraffic();
     void OnTraffic(int64_t sent, int64_t received) override;

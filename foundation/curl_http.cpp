@@ -22,6 +22,11 @@ struct HeaderListTraits {
     static void Close(Type list) { curl_slist_free_all(list); }
 };
 
+// libcurl's progress callback, called at least about once a second while it waits.
+int GiveUpWhenAsked(void* giveUp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(giveUp)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 std::string AntiBotCookieHeader(const std::string& cookieValue) {
@@ -36,7 +41,8 @@ size_t CurlWriteToString(void* data, size_t size, size_t count, void* userdata) 
     return bytes;
 }
 
-int CurlHttpGet(const std::string& url, std::string& response) {
+int CurlHttpGet(const std::string& url, std::string& response, const std::atomic<bool>* giveUp) {
+    if (giveUp != nullptr && *giveUp) return CURLE_ABORTED_BY_CALLBACK;
     const UniqueHandle<CurlTraits> easy(curl_easy_init());
     if (!easy) return CURLE_FAILED_INIT;
     const UniqueHandle<HeaderListTraits> headers(
@@ -57,5 +63,10 @@ int CurlHttpGet(const std::string& url, std::string& response) {
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 50L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 3L);
+    if (giveUp != nullptr) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &GiveUpWhenAsked);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(giveUp));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     return static_cast<int>(curl_easy_perform(h));
 }

@@ -5,6 +5,16 @@
 namespace {
 // How often a worker in a state other than running or stopped looks again.
 constexpr DWORD kOtherStatePollMs = 10;
+
+// Posted behind the tasks Finish waits for: when it runs, they all have.
+class FinishMark : public XTask {
+public:
+    explicit FinishMark(HANDLE finished) : finished(finished) {}
+    bool Run() override { return SetEvent(finished) != FALSE; }
+
+private:
+    HANDLE finished;
+};
 }  // namespace
 
 BaseTaskRunner::~BaseTaskRunner() {
@@ -38,10 +48,30 @@ void BaseTaskRunner::WaitForWork(DWORD milliseconds) {
 
 XTask* BaseTaskRunner::PopTask() {
     std::lock_guard<std::mutex> guard(queueLock);
-    if (queue.empty()) return nullptr;
-    XTask* task = queue.front();
+    if (givenUp || queue.empty()) return nullptr;
+    current = queue.front();
     queue.pop_front();
-    return task;
+    return current;
+}
+
+void BaseTaskRunner::EndCurrent() {
+    std::lock_guard<std::mutex> guard(queueLock);
+    current = nullptr;
+}
+
+bool BaseTaskRunner::Finish(DWORD milliseconds) {
+    ResetEvent(finished.Get());
+    PostTask(new FinishMark(finished.Get()));
+    if (WaitForSingleObject(finished.Get(), milliseconds) == WAIT_OBJECT_0) return true;
+    {
+        // Under the lock the worker takes and lets go of tasks by: the task asked is
+        // still alive, and none starts after it.
+        std::lock_guard<std::mutex> guard(queueLock);
+        givenUp = true;
+        if (current != nullptr) current->Abandon();
+    }
+    Stop();
+    return false;
 }
 
 TaskRunner::TaskRunner(const std::string& name) : Thread(name) {
@@ -93,5 +123,6 @@ void TaskRunner::ExecuteAndDelete(XTask* task) {
             }
         }
     }
+    EndCurrent();
     delete task;
 }

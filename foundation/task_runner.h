@@ -23,8 +23,15 @@ public:
 
     // Appends at the back, wakes the worker and returns at once.
     void PostTask(XTask* task);
-    // The front task, or null when the queue is empty.
+    // The worker's take: the front task, which is the one under way until it is deleted;
+    // null when the queue is empty or the runner was given up on.
     XTask* PopTask();
+
+    // Gives the tasks posted so far up to `milliseconds` to run, in posting order; true
+    // when they all ran. Out of time, the task under way is asked to give up
+    // (XTask::Abandon) and no further task starts: the runner stops, and the tasks still
+    // queued are deleted unrun with it. One caller at a time.
+    bool Finish(DWORD milliseconds);
 
     void Start();
     void Stop();
@@ -46,10 +53,18 @@ protected:
     std::mutex queueLock;
     // Tasks posted and not yet deleted by the worker (queued or running).
     std::atomic<int32_t> unfinished{0};
+    // Under queueLock: the task the worker took and has not deleted yet, and whether
+    // Finish ran out of time.
+    XTask* current = nullptr;
+    bool givenUp = false;
+    // The worker is done with `current` and is about to delete it.
+    void EndCurrent();
 
 private:
     // Auto-reset: a post made while the worker was busy leaves it set, so no wake is lost.
     UniqueKernelHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    // Set by the mark Finish posts behind the tasks it waits for.
+    UniqueKernelHandle finished{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 // One named worker thread that runs the tasks of its queue one at a time, in posting

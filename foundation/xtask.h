@@ -28,6 +28,9 @@ public:
     // The worker calls this when Execute threw before AfterRun was reached, so the task
     // can still report a failure to whoever waits on it. Does nothing here.
     virtual void OnRunException() {}
+    // Asked from another thread, while the task runs, to end its work as soon as it can
+    // (the program is ending). A task whose work cannot be cut short ignores it.
+    virtual void Abandon() {}
 
     bool ReachedAfterRun() const { return reachedAfterRun_; }
 

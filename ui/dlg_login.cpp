@@ -410,14 +410,28 @@ void CQxVPNDlg::OnCancel() {
 }
 
 void CQxVPNDlg::OnDestroyHook() {
-    for (UINT_PTR timer : {kUploadTimer, kTickTimer, kConfigWaitTimer, kCheckTimer}) KillTimer(hwnd, timer);
-    waitingRequest = WaitingRequest::none;
-    // A question about a newer version goes unanswered: the program is ending.
-    versionThread.Stop();
+    EndProgram(kCloseReportWaitMs);
     if (mainDialog) mainDialog->DestroyWindow();
     if (notice) notice->DestroyWindow();
     VPN::DestroyInstance();
     if (MainWindowHandle == hwnd) MainWindowHandle = nullptr;
+}
+
+// Every way the program ends comes here first: any close of any window (they all end the
+// modal loop, and the window's destruction follows) and the end of the Windows session.
+void CQxVPNDlg::EndProgram(unsigned long reportWaitMs) {
+    if (ending) return;
+    ending = true;
+    for (UINT_PTR timer : {kUploadTimer, kTickTimer, kConfigWaitTimer, kCheckTimer}) KillTimer(hwnd, timer);
+    waitingRequest = WaitingRequest::none;
+    VPN* vpn = LiveFacade();
+    // Ours off before anything else: that is what the user's browsers need.
+    if (vpn) vpn->Shutdown();
+    // A question about a newer version goes unanswered: the program is ending.
+    versionThread.Stop();
+    kit::HideThreadWindows();
+    if (onWindowsGone) onWindowsGone();
+    if (vpn) vpn->FinishReports(reportWaitMs);
 }
 
 bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -428,6 +442,19 @@ bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
     case WM_SHOWWINDOW:
         if (!wParam) SetTipText("");
         return false;
+    case WM_QUERYENDSESSION:
+        // The end of the session is never held up.
+        result = TRUE;
+        return true;
+    case WM_ENDSESSION:
+        // Windows ends the process once every window has answered: everything that
+        // matters happens before the answer. FALSE: the end was called off.
+        if (wParam) {
+            EndProgram(kSessionEndReportWaitMs);
+            OnCloseButton();
+        }
+        result = 0;
+        return true;
     case WM_QUERYDRAGICON:
         result = reinterpret_cast<LRESULT>(icon);
         return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,11 @@ public:
     static constexpr UINT_PTR kTipsTimer = 19;
     static constexpr UINT kTickMs = 50;
     static constexpr UINT kConfigWaitMs = 6000;
+    // How long the connection reports already posted may take at the program's end: a
+    // close gives them some seconds; the end of the Windows session less, since Windows
+    // ends a program that takes longer.
+    static constexpr unsigned long kCloseReportWaitMs = 6000;
+    static constexpr unsigned long kSessionEndReportWaitMs = 2000;
     // Periods when the service sends none that a timer can use.
     static constexpr int32_t kDefaultCheckSeconds = 10;
     static constexpr int32_t kDefaultUploadSeconds = 60;
@@ -80,6 +86,9 @@ public:
     CDlgChangePWD* changePasswordWindow = nullptr;
     // Asks about a newer version in a message box; closed and joined with the window.
     PromptThread versionThread;
+    // Called once at the program's end, when nothing of it is on screen any more and
+    // before its last reports are waited for.
+    std::function<void()> onWindowsGone;
     kit::Bitmap loginImage;
     kit::Bitmap loginBusyImage;
     CStaticKv loginButton;
@@ -90,6 +99,8 @@ public:
     bool startupDone = false;
     // An automatic registration runs: its result ends the ticks.
     bool registering = false;
+    // The program is ending (EndProgram ran).
+    bool ending = false;
     WaitingRequest waitingRequest = WaitingRequest::none;
     // The sign-in that waits, copied when it was asked for.
     LoginParams waitingSignIn;
@@ -126,6 +137,10 @@ private:
     void OnTick();
     void StartTicks();
     void StopConnection();
+    // The program's end, the first time only: the connection ended for good (ours off
+    // first), every window hidden, then `reportWaitMs` for the last reports. Results
+    // that arrive afterwards change nothing.
+    void EndProgram(unsigned long reportWaitMs);
     void ShowLoginImage(bool busy);
     void ShowPlaceholder(CEditKv& edit, const char* placeholder);
     void UpdatePasswordMask();

@@ -63,7 +63,7 @@ const CQxVPNDlg::Reaction CQxVPNDlg::kReactions[] = {
 };
 
 void CQxVPNDlg::OnUserMessage(MSG* msg) {
-    if (!LiveFacade() || !mainDialog) {
+    if (ending || !LiveFacade() || !mainDialog) {
         // Nobody reads the result now, but the text it carries is ours to free.
         if (CarriesResultText(msg->message)) TakeResultInfo(msg->lParam);
         return;

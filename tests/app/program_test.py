@@ -7,8 +7,10 @@ counted; rule mode keeps loopback pages off the server; disconnect, and the serv
 hears of the end once and of that connection no more; close: the proxy is off and the
 agent has ended. And the bad days: a server that does not answer, an answer that comes
 after the user gave up, a connection ended before the service answered its start,
-servers that name another local port, the agent ending while connected. A screenshot of
-each state goes to --shots.
+servers that name another local port, the agent ending while connected; and every way the
+program ends while connected (Escape, Alt+F4, the taskbar's close, the end of the Windows
+session, a close while the service is slow or silent, a start again at once). A
+screenshot of each state goes to --shots.
 """
 import argparse
 import glob
@@ -33,6 +35,10 @@ PROXY_TYPE_PROXY = 2
 SLOW_SS_PORT = 18399
 OWN_LOCAL_PORT = 18433
 WINE_SERVER = os.path.join(ROOT, "scripts", "wine-server")
+# What the taskbar's close posts.
+WM_SYSCOMMAND, SC_CLOSE = 0x0112, 0xF060
+# A proxy of the user's own, which must be back once ours goes off (never used to fetch).
+USERS_PROXY = "127.0.0.1:3128"
 
 
 class Args:
@@ -232,6 +238,122 @@ class ProgramTest(unittest.TestCase):
         stops = [dict(e["params"])["radacctid"] for e in service_control("log", endpoint="stopvpn")["entries"]]
         self.assertEqual(stops, [str(c["radacctid"]) for c in connections])
         self.assertEqual(self.state(), IDLE)
+
+    def assert_each_end_reported_once(self):
+        """Every connection the service numbered is stopped; the disconnect reports name
+        each once, in order, and each is followed by that connection's final traffic
+        report."""
+        connections = self.connections()
+        for c in connections:
+            self.assertTrue(c["stopped"], c)
+        stops = service_control("log", endpoint="stopvpn")["entries"]
+        self.assertEqual([dict(e["params"])["radacctid"] for e in stops], [str(c["radacctid"]) for c in connections])
+        traffic = service_control("log", endpoint="uploaddata")["entries"]
+        for stop in stops:
+            ident = dict(stop["params"])["radacctid"]
+            self.assertTrue(any(e["seq"] > stop["seq"] and dict(e["params"])["radacctid"] == ident for e in traffic),
+                            "no final traffic report of %s" % ident)
+
+    def connect_with_traffic(self):
+        """Connect in global mode, fetch a page through the server, and wait until the
+        service has had a traffic report of the new connection (so that its end has a
+        final one)."""
+        since = service_control("log")["next"]
+        self.tour.set_mode(global_mode=True)
+        self.tour.connect()
+        self.fetch_through_the_server()
+        deadline = time.time() + 15
+        while not service_control("log", endpoint="uploaddata", since=since)["entries"]:
+            self.assertLess(time.time(), deadline, "no traffic report was made")
+            time.sleep(0.1)
+
+    def start_connected(self):
+        """A start that signs in by itself with the stored account and group, then connect."""
+        self.tour.start()
+        self.assertIsNone(self.tour.wait_start_settled())
+        self.connect_with_traffic()
+
+    def close_and_time(self, close):
+        """Closes the program with `close` while connected: ours must be off as soon as the
+        main window is gone, which must be at once. The seconds from the close to the
+        program's end."""
+        first = self.tour.process
+        closed = time.time()
+        close()
+        self.assertLess(self.driver.wait_gone(MAIN, 3000), 1000, "the windows went late")
+        self.assert_proxy_off()
+        first.wait(20)
+        return time.time() - closed
+
+    def test_every_way_to_close_ends_the_connection(self):
+        """Escape, Alt+F4 and the taskbar's close on the main window while connected end the
+        program as its close button does: ours off, the agent ended, and the service told of
+        the end once."""
+        drive = self.driver
+        ways = (("escape", lambda: drive.key(MAIN, "escape")),
+                ("alt-f4", lambda: drive.key(MAIN, "alt+f4")),
+                ("taskbar-close", lambda: drive.post(MAIN, WM_SYSCOMMAND, SC_CLOSE)))
+        self.start_signed_in(global_mode=True)
+        self.connect_with_traffic()
+        for i, (name, close) in enumerate(ways):
+            with self.subTest(name):
+                if i:
+                    self.start_connected()
+                self.assertLess(self.close_and_time(close), 10)
+                self.tour.shot("closed-" + name)
+                self.assertNotIn("vpnagent.exe", drive.running())
+        self.assert_each_end_reported_once()
+
+    def test_a_close_while_the_service_is_slow_then_silent(self):
+        """A close while a traffic report waits 3 s for its answer: the windows go and ours
+        is off at once, and the program ends once the connection's last reports are
+        answered. A start half a second after the close shows its window, once the first
+        copy has ended. Then the service stops answering: a close still ends the program
+        within 10 s."""
+        t, drive = self.tour, self.driver
+        self.start_signed_in(global_mode=True)
+        self.connect_with_traffic()
+        # The next traffic report is answered 3 s late: the close comes while it waits.
+        service_control("set", **{"delay.uploaddata": "3"})
+        since = service_control("log")["next"]
+        while not service_control("log", endpoint="uploaddata", since=since)["entries"]:
+            time.sleep(0.1)
+        first = t.process
+        closed = time.time()
+        drive.click(MAIN, Main.CLOSE)
+        self.assertLess(drive.wait_gone(MAIN, 3000), 1000, "the windows went late")
+        self.assert_proxy_off()
+        time.sleep(max(0.0, closed + 0.5 - time.time()))
+        self.assertIsNone(first.poll(), "the first copy ended before its reports were answered")
+        t.start()  # the new copy's window shows
+        first.wait(5)
+        self.assertGreater(time.time() - closed, 3, "the last reports were not waited for")
+        self.assert_each_end_reported_once()
+
+        t.wait_start_settled()
+        t.sign_in()
+        t.choose_group(0)
+        self.connect_with_traffic()
+        service_control("set", **{"delay.stopvpn": "30", "delay.uploaddata": "30"})
+        self.assertLess(self.close_and_time(lambda: drive.click(MAIN, Main.CLOSE)), 10)
+        self.assertNotIn("vpnagent.exe", drive.running())
+
+    def test_the_end_of_the_session_while_connected(self):
+        """Windows ends the session (shut-down, restart, sign-out) while connected, as Wine
+        sends it: ours goes off with the user's own proxy back, the agent ends, the service
+        hears of the end, and the program is gone when the end of the session is done."""
+        drive = self.driver
+        drive.set_users_proxy(USERS_PROXY)
+        self.addCleanup(drive.set_users_proxy, None)
+        self.start_signed_in(global_mode=True)
+        self.connect_with_traffic()
+        self.assert_proxy_on(10801)
+        drive.end_session()
+        self.tour.process.wait(5)
+        proxy = drive.proxy()
+        self.assertEqual((proxy["ProxyEnable"], proxy["ProxyServer"]), ("1", USERS_PROXY), proxy)
+        self.assertNotIn("vpnagent.exe", drive.running())
+        self.assert_each_end_reported_once()
 
     def connections(self):
         return service_control("state")["connections"]

@@ -98,6 +98,16 @@ protected:
 
     std::string AccountingId() { return vpn->DataManagerForTesting()->GetUser().GetAccountingId(); }
 
+    // Signed in on a traffic plan, connected, with traffic counted: the connection's id.
+    std::string ConnectWithTraffic() {
+        SignIn("vexafree", "free1234");
+        vpn->Connect();
+        if (!WaitForUploadTimer(1)) return std::string();
+        vpn->ProxyManagerForTesting()->SetConnectedState();
+        vpn->OnTraffic(1000, 5000);
+        return AccountingId();
+    }
+
     // The ids the disconnect reports named, in arrival order, once `count` have come.
     static std::vector<std::string> StopReports(int since, size_t count) {
         std::vector<std::string> ids;
@@ -268,6 +278,48 @@ TEST_F(VpnFacadeTest, EachConnectionTheServiceNumberedEndsOnceWithItsOwnId) {
         for (WPARAM on : window.Flags(WM_SET_UPLOAD_TIMER)) EXPECT_EQ(on, 0u);
         EXPECT_EQ(vpn->DataManagerForTesting()->GetUser().GetAccountingId(), c.lateGetsAnId ? ended.back() : "");
     }
+}
+
+// The program's end while connected, on a traffic plan, the service answering each of
+// the last reports 1 s late: the end is reported as a disconnect reports it, and both
+// reports go out, in order, within the wait that follows. Afterwards nothing connects.
+TEST_F(VpnFacadeTest, TheLastReportsGoOutWithinTheWaitAtTheEnd) {
+    const int since = devservice::NextSeq();
+    const std::string id = ConnectWithTraffic();
+    ASSERT_TRUE(devservice::Set("delay.stopvpn=1&delay.uploaddata=1"));
+    const DWORD start = GetTickCount();
+    vpn->Shutdown();
+    EXPECT_TRUE(vpn->FinishReports(6000));
+    EXPECT_GE(GetTickCount() - start, 2000u);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
+    const std::vector<JsonValue> stops = devservice::Log("stopvpn", since);
+    const std::vector<JsonValue> traffic = devservice::Log("uploaddata", since);
+    ASSERT_EQ(stops.size(), 1u);
+    ASSERT_EQ(traffic.size(), 1u);
+    EXPECT_EQ(devservice::Param(stops[0], "params", "radacctid"), id);
+    EXPECT_EQ(devservice::Param(traffic[0], "params", "radacctid"), id);
+    EXPECT_LT(stops[0]["seq"].AsNumber(), traffic[0]["seq"].AsNumber());
+    vpn->Connect();
+    Sleep(1000);
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
+    EXPECT_EQ(devservice::Log("startvpn", since).size(), 1u);
+}
+
+// A service that accepts the last reports and never answers holds the end up no longer
+// than its wait and about a second; what was not sent by then never is.
+TEST_F(VpnFacadeTest, ASilentServiceHoldsTheEndUpNoLongerThanItsWait) {
+    const int since = devservice::NextSeq();
+    const std::string id = ConnectWithTraffic();
+    ASSERT_TRUE(devservice::Set("delay.stopvpn=30&delay.uploaddata=30"));
+    const DWORD start = GetTickCount();
+    vpn->Shutdown();
+    EXPECT_FALSE(vpn->FinishReports(1000));
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_GE(elapsed, 1000u);
+    EXPECT_LT(elapsed, 2500u);
+    EXPECT_EQ(StopReports(since, 1), std::vector<std::string>{id});
+    Sleep(1000);
+    EXPECT_TRUE(devservice::Log("uploaddata", since).empty());
 }
 
 TEST_F(VpnFacadeTest, ServiceRulesForPlansAndGroups) {

@@ -52,6 +52,25 @@ TEST(CurlHttpGet, SilentServerTimesOutWithCode28WithinFiveSeconds) {
     EXPECT_TRUE(response.empty());
 }
 
+// The program's end cuts a transfer short: asked while the server is silent, it ends
+// within about a second; asked before, it sends nothing.
+TEST(CurlHttpGet, GivingUpEndsASilentTransferSoon) {
+    std::atomic<bool> giveUp{false};
+    std::thread asker([&] {
+        Sleep(500);
+        giveUp = true;
+    });
+    std::string response;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, CurlHttpGet(kWeb + "/silent", response, &giveUp));
+    const DWORD elapsed = GetTickCount() - start;
+    asker.join();
+    EXPECT_GE(elapsed, 450u);
+    EXPECT_LT(elapsed, 1800u);
+    // Nothing would answer at kNowhere; asked before the call, no connection is tried.
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, CurlHttpGet(kNowhere + "/x", response, &giveUp));
+}
+
 TEST(CurlHttpGet, ErrorPageIsASuccessWithItsBody) {
     std::string response;
     EXPECT_EQ(0, CurlHttpGet(kWeb + "/missing", response));

@@ -1,4 +1,5 @@
 #include "foundation/task_runner.h"
+#include "foundation/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,53 @@ TEST(TaskRunner, DestructionWaitsForRunningTaskAndFreesQueue) {
     // The running task finished, the queued ones were freed without running.
     EXPECT_EQ(journal.Events(), (std::vector<std::string>{"long.run", "long.after:done"}));
     EXPECT_EQ(journal.deleted, 3);
+}
+
+// Works until asked to give up, or 10 s.
+class AbandonableTask : public XTask {
+public:
+    AbandonableTask(Journal& journal, std::atomic<bool>& asked) : journal_(journal), asked_(asked) {}
+    ~AbandonableTask() override { ++journal_.deleted; }
+    bool Run() override {
+        journal_.Add("work.run");
+        WaitForSingleObject(giveUp_.Get(), 10000);
+        return false;
+    }
+    void Abandon() override {
+        asked_ = true;
+        SetEvent(giveUp_.Get());
+    }
+
+private:
+    Journal& journal_;
+    std::atomic<bool>& asked_;
+    UniqueKernelHandle giveUp_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+// The program's end: what was posted runs first, in order; out of time, the task under
+// way is asked to give up, the rest never run, and the runner goes at once.
+TEST(TaskRunner, FinishRunsWhatWasPostedOrGivesUpWithinItsTime) {
+    {
+        Journal journal;
+        TaskRunner runner("Finish Task Thread");
+        runner.PostTask(new RecordingTask(journal, "a", true, Throw::Never, 100));
+        runner.PostTask(new RecordingTask(journal, "b"));
+        EXPECT_TRUE(runner.Finish(3000));
+        EXPECT_EQ(journal.Events(), (std::vector<std::string>{"a.run", "a.after:done", "b.run", "b.after:done"}));
+    }
+    Journal journal;
+    std::atomic<bool> asked{false};
+    auto runner = std::make_unique<TaskRunner>("Finish Task Thread");
+    runner->PostTask(new AbandonableTask(journal, asked));
+    runner->PostTask(new RecordingTask(journal, "queued"));
+    const DWORD start = Now();
+    EXPECT_FALSE(runner->Finish(300));
+    EXPECT_GE(Now() - start, 290u);
+    runner.reset();
+    EXPECT_LT(Now() - start, 2000u);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(journal.Events(), std::vector<std::string>{"work.run"});
+    EXPECT_EQ(journal.deleted, 2);
 }
 
 TEST(TaskRunner, IdleDestructionIsQuick) {

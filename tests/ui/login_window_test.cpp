@@ -530,6 +530,31 @@ TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
     EXPECT_EQ(Tip(), "賬號已在其他設備登入,請重新登錄!");
 }
 
+// The end of the Windows session: asked, the window says yes at once; told that it was
+// called off, nothing changes; told that it comes, every window is hidden, the facade is
+// shut down (a connect does nothing) and the loop is asked to end.
+TEST_F(LoginWindowTest, TheEndOfTheSessionEndsTheProgramUnlessCalledOff) {
+    Start();
+    WaitSignedIn();
+    EXPECT_EQ(SendMessageW(Login(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(Login(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    int quits = 0;
+    PumpUntil([] { return false; }, 300, &quits);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(SignedIn());
+
+    const int since = devservice::NextSeq();
+    SendMessageW(Login(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_FALSE(IsWindowVisible(Main()));
+    EXPECT_FALSE(IsWindowVisible(Login()));
+    ASSERT_TRUE(PumpUntil([&] { return quits > 0; }, 2000, &quits));
+    VPN::GetInstance()->Connect();
+    PumpFor(500);
+    EXPECT_EQ(VPN::GetInstance()->GetProxyState(), Idle);
+    EXPECT_TRUE(devservice::Log("startvpn", since).empty());
+    EXPECT_FALSE(IsWindowVisible(Login()));
+}
+
 TEST_F(LoginWindowTest, EscapeEndsTheLoopAndClosingDeletesTheFacade) {
     Start();
     PumpFor(200);

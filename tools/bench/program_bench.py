@@ -8,6 +8,8 @@ of several runs, against the development service and a loopback ss-server (ports
   login window to main window on a first start (the device registered), on a good day and
   with the first address service taking the request and never answering
   connect click to the connected state
+  close button while connected to the program's end (its last reports sent), on a good
+  day and with the service answering those reports 1 s late
   CPU of the program (and of its agent and the wineserver) over an idle spell after
   sign-in, and connected
   resident memory of the program and its agent, beside Wine's own notepad.exe started the
@@ -113,6 +115,7 @@ def notepad_memory(build, prefix, display, program):
 # Figures held against another figure of the same run (its median) rather than a goal.
 REFERENCES = {
     "login to main window, first address silent": "login to main window, fresh prefix",
+    "close while connected to end, reports 1 s late": "close while connected to end",
 }
 
 
@@ -129,6 +132,15 @@ def median_line(label, values, unit, results):
         against = "   against %.1f (%s), ratio %.2f" % (base, reference, median / base)
     return "%-44s %8.1f %s%s   (runs: %s)" % (label, median, unit, against,
                                                ", ".join("%.1f" % v for v in values))
+
+
+def start_prefix(prefix, env):
+    """The wineserver of a prefix whose programs show only on the private display, where
+    no window manager runs (marked so that Wine does not wait for one, as the tests'
+    prefixes are)."""
+    os.makedirs(os.path.dirname(prefix), exist_ok=True)
+    open(prefix + ".headless", "w").close()
+    subprocess.run([WINE_SERVER, "start", "--prefix", prefix], check=True, env=env)
 
 
 def close_program(driver, prefix):
@@ -171,7 +183,7 @@ def main():
         service_control("set", **{"delay.address": "60"})
         for run in range(args.runs):
             prefix = os.path.join(folder, "prefix-silent-%d" % run)
-            subprocess.run([WINE_SERVER, "start", "--prefix", prefix], check=True, env=env)
+            start_prefix(prefix, env)
             driver = Driver(build, prefix, shown_on)
             shown = driver.launch_until_shown(program, LOGIN, MAIN)
             login_to_main_silent.append(shown[1] - shown[0])
@@ -184,7 +196,7 @@ def main():
             # A new prefix each time: the program's first start (no working folder, no
             # stored account: it registers the device).
             prefix = os.path.join(folder, "prefix-%d" % run)
-            subprocess.run([WINE_SERVER, "start", "--prefix", prefix], check=True, env=env)
+            start_prefix(prefix, env)
             if run == 0:
                 # What Wine's server costs with no program of ours: the floor of its figures.
                 time.sleep(5)
@@ -229,7 +241,25 @@ def main():
             rss_notepad.append(notepad_rss)
             driver.click(MAIN, Main.CONNECT, until=(Main.STATE, IDLE))
         tour.stop()
+
+        # The close button while connected, until the process has ended.
+        closes = {None: [], "1": []}
+        for run in range(args.runs):
+            for late, figures in closes.items():
+                service_control("reset", only="switches")
+                if late:
+                    service_control("set", **{"delay.stopvpn": late, "delay.uploaddata": late})
+                tour.start()
+                tour.wait_start_settled()
+                driver.click(MAIN, Main.CONNECT, until=(Main.STATE, CONNECTED))
+                clicked = time.time()
+                driver.click(MAIN, Main.CLOSE)
+                tour.process.wait(30)
+                figures.append((time.time() - clicked) * 1000)
+        service_control("reset", only="switches")
         results["connect click to connected state"] = (connects, "ms")
+        results["close while connected to end"] = (closes[None], "ms")
+        results["close while connected to end, reports 1 s late"] = (closes["1"], "ms")
         for label, spells in (("idle after sign-in", idle_signed_in), ("connected and idle", idle_connected)):
             for name in ("VexaVPN.exe", "vpnagent.exe", "wineserver64"):
                 results["CPU %s, %s" % (label, name)] = ([s.get(name) for s in spells], "% of a core")

@@ -118,6 +118,19 @@ class Driver:
     def type(self, text, replace=False):
         self.run("type", *(["--replace"] if replace else []), text)
 
+    def key(self, window, keys):
+        """Brings the window to the front and presses "escape" or "alt+f4"."""
+        self.run("key", window, keys)
+
+    def post(self, window, message, wparam=0, lparam=0):
+        self.run("post", window, message, wparam, lparam)
+
+    def end_session(self):
+        """The end of the Windows session for the programs of the current desktop, as Wine
+        sends it: WM_QUERYENDSESSION, then WM_ENDSESSION to every top-level window, then
+        each program that has not ended by itself is ended."""
+        self.run("launch", "C:\\windows\\system32\\wineboot.exe", "--end-session", "--shutdown", "--force")
+
     # The system proxy ---------------------------------------------------------------------
 
     def fetch(self, url):
@@ -125,6 +138,10 @@ class Driver:
         out = self.run("fetch", url)
         words = out[0].split()
         return int(words[1]), int(words[3]), out[1] if len(out) > 1 else ""
+
+    def set_users_proxy(self, server=None):
+        """The user's own proxy: through `server`, or direct access."""
+        self.run("proxy", *(["--set", server] if server else ["--direct"]))
 
     def proxy(self):
         settings = {}

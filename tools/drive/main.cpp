@@ -20,8 +20,12 @@
 //        waits for that control to show TEXT and prints the milliseconds from the click
 //   type [--replace] TEXT               types into the focused control; --replace first
 //                                       empties it (End, then Backspace)
+//   key WINDOW escape|alt+f4            brings WINDOW to the front and presses the keys
+//   post WINDOW MESSAGE WPARAM LPARAM   posts a message to WINDOW (numbers), as the taskbar
+//                                       posts its close (WM_SYSCOMMAND SC_CLOSE)
 //   fetch URL                           prints "status N bytes N" and the body's first line
 //   proxy                               the system proxy: registry values and WinInet option
+//   proxy --set SERVER | --direct       sets the user's own proxy (local addresses bypassed)
 //   running                             image names of the running programs
 //   end IMAGE...                        ends every program of those image names
 //
@@ -273,6 +277,30 @@ int Type(std::vector<std::wstring> args) {
     return TypeText(args[0]) ? 0 : Fail(L"cannot type " + args[0]);
 }
 
+int Key(const std::vector<std::wstring>& args) {
+    const std::vector<int> ids = args.size() == 2 ? ParseIdList(args[0]) : std::vector<int>{};
+    if (ids.empty() || (args[1] != L"escape" && args[1] != L"alt+f4")) return Usage();
+    HWND top = WaitWindow(ids, kDefaultTimeoutMs);
+    if (top == nullptr) return Fail(L"no window shows " + args[0]);
+    SetForegroundWindow(top);
+    if (!WaitFor([&] { return GetForegroundWindow() == top; }, kUncoverWaitMs))
+        return Fail(L"the window " + args[0] + L" does not come to the front");
+    const bool sent = args[1] == L"escape" ? PressKey(VK_ESCAPE) : PressChord(VK_MENU, VK_F4);
+    return sent ? 0 : Fail(L"the keys were not taken");
+}
+
+int Post(const std::vector<std::wstring>& args) {
+    const std::vector<int> ids = args.size() == 4 ? ParseIdList(args[0]) : std::vector<int>{};
+    long message = 0, wParam = 0, lParam = 0;
+    if (ids.empty() || !ToNumber(args[1], message) || !ToNumber(args[2], wParam) || !ToNumber(args[3], lParam))
+        return Usage();
+    HWND top = WaitWindow(ids, kDefaultTimeoutMs);
+    if (top == nullptr) return Fail(L"no window shows " + args[0]);
+    return PostMessageW(top, static_cast<UINT>(message), static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))
+               ? 0
+               : Fail(L"the message was not posted");
+}
+
 int Fetch(const std::vector<std::wstring>& args) {
     if (args.size() != 1) return Usage();
     const FetchResult result = FetchWithSystemProxy(args[0]);
@@ -306,7 +334,12 @@ int Run(std::vector<std::wstring> args) {
     args.erase(args.begin());
     if (command == L"launch") return Launch(desktop, args);
     if (command == L"fetch") return Fetch(args);
-    if (command == L"proxy") return args.empty() ? Proxy() : Usage();
+    if (command == L"proxy") {
+        if (args.empty()) return Proxy();
+        if (args.size() == 1 && args[0] == L"--direct") return SetUsersProxy(L"") ? 0 : Fail(L"cannot set the proxy");
+        if (args.size() == 2 && args[0] == L"--set") return SetUsersProxy(args[1]) ? 0 : Fail(L"cannot set the proxy");
+        return Usage();
+    }
     if (command == L"running") {
         for (const std::wstring& name : RunningImageNames()) Out(name);
         return 0;
@@ -335,6 +368,8 @@ int Run(std::vector<std::wstring> args) {
     }
     if (command == L"click") return Click(args);
     if (command == L"type") return Type(args);
+    if (command == L"key") return Key(args);
+    if (command == L"post") return Post(args);
     return Usage();
 }
 

@@ -21,3 +21,7 @@ struct SystemProxyView {
     std::wstring optionServer;
 };
 SystemProxyView ReadSystemProxy();
+
+// Sets the user's own system proxy as the Internet Options dialog does: through `server`
+// with the local addresses bypassed, or direct access when `server` is empty.
+bool SetUsersProxy(const std::wstring& server);

@@ -49,6 +49,10 @@ bool ClickAt(POINT screen) {
 
 bool PressKey(WORD virtualKey) { return Send({Key(virtualKey, false), Key(virtualKey, true)}); }
 
+bool PressChord(WORD modifier, WORD virtualKey) {
+    return Send({Key(modifier, false), Key(virtualKey, false), Key(virtualKey, true), Key(modifier, true)});
+}
+
 bool TypeText(const std::wstring& text) {
     for (wchar_t c : text) {
         const SHORT scan = VkKeyScanW(c);

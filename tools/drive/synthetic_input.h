@@ -11,6 +11,8 @@ bool ClickAt(POINT screen);
 
 // Presses and releases one virtual key.
 bool PressKey(WORD virtualKey);
+// Holds `modifier` (VK_MENU for Alt) while pressing and releasing `virtualKey`.
+bool PressChord(WORD modifier, WORD virtualKey);
 
 // Types the characters of `text` on the keyboard (characters the layout has keys for).
 bool TypeText(const std::wstring& text);

@@ -24,6 +24,7 @@ BOOL CQxVPNApp::InitInstance() {
         secondCopy = true;
         return FALSE;
     }
+    lifetime.Hold(InstanceMutexPrefix, kEarlierCopyWaitMs);
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     Configure::GetInstance()->GetVpnConfig()->InitDefaults();
@@ -33,6 +34,9 @@ BOOL CQxVPNApp::InitInstance() {
     Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
     {
         CQxVPNDlg login;
+        // Once nothing of this copy is on screen, a new start shows its window (after
+        // waiting for this copy's end) instead of ending as a second copy.
+        login.onWindowsGone = [&singleton] { singleton.Close(); };
         login.DoModal();
     }
     singleton.Close();

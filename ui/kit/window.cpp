@@ -42,4 +42,13 @@ void PumpMessage(MSG& msg) {
     DispatchMessageW(&msg);
 }
 
+namespace {
+BOOL CALLBACK HideOne(HWND window, LPARAM) {
+    ShowWindow(window, SW_HIDE);
+    return TRUE;
+}
+}  // namespace
+
+void HideThreadWindows() { EnumThreadWindows(GetCurrentThreadId(), &HideOne, 0); }
+
 }  // namespace kit

@@ -31,5 +31,7 @@ protected:
 BOOL PreTranslateTree(MSG* msg);
 // Pre-translates, then translates and dispatches one message.
 void PumpMessage(MSG& msg);
+// Hides every top-level window of the calling thread (shadows and dialogs alike).
+void HideThreadWindows();
 
 }  // namespace kit
