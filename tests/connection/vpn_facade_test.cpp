@@ -273,7 +273,9 @@ TEST_F(VpnFacadeTest, EachConnectionTheServiceNumberedEndsOnceWithItsOwnId) {
         // Only the normal connection carried traffic: its final report, once.
         const std::vector<JsonValue> traffic = devservice::Log("uploaddata", since);
         ASSERT_EQ(traffic.size(), c.afterANormalOne ? 1u : 0u);
-        if (c.afterANormalOne) EXPECT_EQ(devservice::Param(traffic[0], "params", "radacctid"), ended[0]);
+        if (c.afterANormalOne) {
+            EXPECT_EQ(devservice::Param(traffic[0], "params", "radacctid"), ended[0]);
+        }
         // Since the late connect, the upload timer was only stopped.
         for (WPARAM on : window.Flags(WM_SET_UPLOAD_TIMER)) EXPECT_EQ(on, 0u);
         EXPECT_EQ(vpn->DataManagerForTesting()->GetUser().GetAccountingId(), c.lateGetsAnId ? ended.back() : "");
@@ -303,6 +305,24 @@ TEST_F(VpnFacadeTest, TheLastReportsGoOutWithinTheWaitAtTheEnd) {
     Sleep(1000);
     EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
     EXPECT_EQ(devservice::Log("startvpn", since).size(), 1u);
+}
+
+// The program's end 0.5 s into a connection whose connect report is answered 2 s late:
+// the wait covers that answer too, and the disconnect report that follows it names the
+// id it carried.
+TEST_F(VpnFacadeTest, AnEndWhileTheConnectReportWaitsNamesItsLateAnswer) {
+    SignIn("vexafree", "free1234");
+    ASSERT_TRUE(devservice::Set("delay.startvpn=2"));
+    const int since = devservice::NextSeq();
+    vpn->Connect();
+    Sleep(500);
+    vpn->Shutdown();
+    EXPECT_EQ(vpn->ProxyManagerForTesting()->GetState(), Idle);
+    EXPECT_TRUE(vpn->FinishReports(6000));
+    const std::vector<Connection> numbered = Connections();
+    ASSERT_EQ(numbered.size(), 1u);
+    EXPECT_TRUE(numbered[0].stopped);
+    EXPECT_EQ(StopReports(since, 1), std::vector<std::string>{numbered[0].id});
 }
 
 // A service that accepts the last reports and never answers holds the end up no longer
