@@ -153,6 +153,8 @@ void TaskManager::EndReportedConnection() { reportedConnection.End(*this); }
 
 bool TaskManager::FinishConnectionReports(unsigned long milliseconds) { return FinishVpnRunner(milliseconds); }
 
+void TaskManager::EndRequests() { GiveUpRunnersButVpn(); }
+
 bool TaskManager::CheckUser() {
     const User user = dataStore->GetUser();
     if (!user.IsValid()) return false;

@@ -87,6 +87,9 @@ public:
     // `milliseconds` to reach the service, in posting order; what is left then is cut
     // short or dropped, and no report goes out afterwards. True when they all went.
     bool FinishConnectionReports(unsigned long milliseconds);
+    // The program is ending: no request but the connection reports starts any more, and
+    // those under way are asked to give up. Returns at once.
+    void EndRequests();
 
 private:
     // Before the handlers, which keep a reference.

@@ -86,6 +86,14 @@ bool FinishVpnRunner(unsigned long milliseconds) {
     return runner == nullptr || runner->Finish(milliseconds);
 }
 
+void GiveUpRunnersButVpn() {
+    std::lock_guard<std::mutex> guard(TableLock());
+    for (int i = 0; i < TaskRunnerManager::kRunnerCount; ++i) {
+        TaskRunner* runner = TaskRunnerManager::runners[i];
+        if (i != TaskRunnerManager::kVpnRunner && runner != nullptr) runner->GiveUp();
+    }
+}
+
 void PostTaskToVpnRunner(XTask* task) { PostTo(TaskRunnerManager::kVpnRunner, task); }
 void PostTaskToWebRunner(XTask* task) { PostTo(TaskRunnerManager::kWebRunner, task); }
 void PostTaskToCacheRunner(XTask* task) { PostTo(TaskRunnerManager::kCacheRunner, task); }

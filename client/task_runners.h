@@ -34,6 +34,10 @@ bool PauseWhileRunning(unsigned long milliseconds);
 // order; then the one under way is cut short and the rest are dropped (the VPN worker
 // takes nothing more). True when they all went. On the thread that destroys the runners.
 bool FinishVpnRunner(unsigned long milliseconds);
+// The program is ending: every runner but the VPN one starts nothing more, and the task
+// each has under way is asked to give up (a transfer is cut short). The VPN runner goes
+// on with the connection reports. Returns at once.
+void GiveUpRunnersButVpn();
 
 // Each hands the task to one runner, which owns it from then on. With no runners (none
 // created, or destroyed already) the task is deleted unrun.

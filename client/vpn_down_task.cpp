@@ -8,7 +8,7 @@ bool vpnDownTask::Run() {
     if (!IsReady()) return false;
     if (GetFileAttributesA(finalPath.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     HttpAgent agent;
-    return agent.DownloadToFile(url, tempPath);
+    return agent.DownloadToFile(url, tempPath, &AbandonFlag());
 }
 
 void vpnDownTask::AfterRun() {

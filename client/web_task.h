@@ -59,6 +59,8 @@ public:
 protected:
     // Fails the task with `text`, signalling the completion event; returns false.
     bool Fail(const std::string& text);
+    // Set by Abandon, for a transfer of the task's own to give up by.
+    const std::atomic<bool>& AbandonFlag() const { return abandoned; }
 
 private:
     void BeforeRun() override;

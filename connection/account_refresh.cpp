@@ -42,11 +42,11 @@ RefreshOutcome ApplyRefreshAnswer(IDataStore* store, const std::string& answer) 
     return RefreshOutcome::Applied;
 }
 
-RefreshOutcome RefreshUserData(IDataStore* store, const std::string& loginUrl) {
+RefreshOutcome RefreshUserData(IDataStore* store, const std::string& loginUrl, const std::atomic<bool>* giveUp) {
     const User user = store->GetUser();
     const std::string url = BuildRefreshUrl(user.GetUserName(), user.GetPassword(), loginUrl);
     if (url.empty()) return RefreshOutcome::Skipped;
     std::string answer;
-    if (CurlHttpGet(url, answer) != 0) return RefreshOutcome::TransferFailed;
+    if (CurlHttpGet(url, answer, giveUp) != 0) return RefreshOutcome::TransferFailed;
     return ApplyRefreshAnswer(store, answer);
 }

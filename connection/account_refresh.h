@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 class IDataStore;
@@ -18,5 +19,7 @@ std::string BuildRefreshUrl(const std::string& userName, const std::string& pass
 // Reads an answer (the trailer cut applies) into the stored account.
 RefreshOutcome ApplyRefreshAnswer(IDataStore* store, const std::string& answer);
 
-// The whole refresh: request, then answer.
-RefreshOutcome RefreshUserData(IDataStore* store, const std::string& loginUrl);
+// The whole refresh: request, then answer. A transfer under way when `giveUp` (when
+// given) turns true ends at once and fails, and the account is left as it is.
+RefreshOutcome RefreshUserData(IDataStore* store, const std::string& loginUrl,
+                               const std::atomic<bool>* giveUp = nullptr);

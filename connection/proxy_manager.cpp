@@ -23,6 +23,9 @@ ProxyManager::ProxyManager(IDataStore* store, TaskManager* manager)
 }
 
 ProxyManager::~ProxyManager() {
+    // After the program's end nothing is touched again: a copy started since may have
+    // switched its own proxy on and started its own agent.
+    if (agentEnded) return;
     sysProxy.Disable();
     pipeServer.Stop();
 }
@@ -180,7 +183,10 @@ void ProxyManager::Stop() {
     if (state != Idle) EnterState(Idle);
 }
 
-void ProxyManager::EndAgent() { pipeServer.Stop(); }
+void ProxyManager::EndAgent() {
+    if (agentEnded.exchange(true)) return;
+    pipeServer.Stop();
+}
 
 void ProxyManager::SetPacMode(uint8_t mode) {
     Guard guard(transitionLock);

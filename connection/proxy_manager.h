@@ -65,7 +65,8 @@ public:
     // (whether or not the agent could be told).
     void Stop();
     // The program is ending: the link closes and the agent ends; nothing reaches an
-    // agent afterwards.
+    // agent afterwards, and neither the system proxy nor an agent is touched again (the
+    // destructor included). Only the first call does anything.
     void EndAgent();
     void SetPacMode(uint8_t mode);
     void SendPacMode(uint8_t mode);
@@ -116,6 +117,7 @@ private:
     bool oursOn = false;
     // No agent could be started; cleared when one connects.
     bool agentUnavailable = false;
+    std::atomic<bool> agentEnded{false};
     IDataStore* dataStore;
     TaskManager* tasks;
     CheckUserState* checkUserState = nullptr;

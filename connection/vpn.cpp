@@ -55,8 +55,7 @@ VPN::~VPN() {
     // A refresh reads and writes the store: it ends (its transfer is bounded) first.
     refreshThreads.WaitAll();
     {
-        // The routes stop waiting for the interpreter; their batch does not outlive us.
-        SetEvent(routeCancel.Get());
+        // The routes stopped waiting for the interpreter; their batch does not outlive us.
         std::lock_guard<std::mutex> guard(routeLock);
         if (routeThread.joinable()) routeThread.join();
         DeleteFileA((dataManager->GetPathStore().GetBaseDir() + RouteSetter::kBatchName).c_str());
@@ -123,6 +122,10 @@ void VPN::Shutdown() {
         proxyManager->Stop();
         ReportConnectionEnd();
     }
+    // Only the reports go on: every other request, and a refresh, gives up.
+    ending = true;
+    taskManager->EndRequests();
+    SetEvent(routeCancel.Get());
     proxyManager->EndAgent();
 }
 
@@ -264,7 +267,7 @@ void VPN::StartRefreshUserData() {
 
 void VPN::RefreshUserDataThread(VPN* vpn) {
     const std::string loginUrl = Configure::GetInstance()->GetUrlConfig()->GetLoginUrl();
-    switch (RefreshUserData(vpn->dataManager, loginUrl)) {
+    switch (RefreshUserData(vpn->dataManager, loginUrl, &vpn->ending)) {
         case RefreshOutcome::Applied:
             vpn->Post(WM_USER_UPDATED, 0, 0);
             vpn->Post(WM_SERVER_GROUPS_UPDATED, 0, 0);

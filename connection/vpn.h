@@ -52,7 +52,9 @@ public:
     // The program's end, however it comes (any close, the end of the Windows session):
     // ours off with the user's own proxy back, the service told of the end of the
     // connection as a disconnect tells it, the agent ended. Afterwards nothing connects,
-    // and nothing reaches the agent. Only the first call does anything.
+    // nothing reaches the agent, and no request but those reports starts: the ones under
+    // way (a download, a refresh, the host routes' batch) are cut short. Only the first
+    // call does anything.
     void Shutdown();
     // After Shutdown: the connection reports already posted get up to `milliseconds` to
     // reach the service, in posting order; what is left then is cut short or dropped.
@@ -134,6 +136,8 @@ private:
     std::mutex eventsLock;
     bool eventsOpen = true;
     JobThreads refreshThreads;
+    // Set by Shutdown: a refresh under way gives up its transfer.
+    std::atomic<bool> ending{false};
     // The host routes resolve names and wait for the interpreter: on a thread of their own.
     std::mutex routeLock;
     std::thread routeThread;

@@ -24,6 +24,7 @@ void XVorPipeServer::Start() {
 }
 
 void XVorPipeServer::Stop() {
+    if (stopped.exchange(true)) return;
     running = false;
     SetEvent(stopEvent.Get());
     // Wakes the thread from a blocking accept or receive.

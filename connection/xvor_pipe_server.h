@@ -29,7 +29,9 @@ public:
 
     // Starts the thread unless it was ever started.
     void Start();
-    // Ends the loop, closes the endpoint's sockets, joins, and terminates the agent.
+    // Ends the loop, closes the endpoint's sockets, joins, and terminates the agent. Only
+    // the first call does anything: afterwards the agent's program file may be another
+    // copy's, whose agent is not ours to end.
     void Stop();
     bool WasStarted() const { return started.load(); }
 
@@ -57,6 +59,7 @@ private:
     IAgentLinkEvents& events;
     std::atomic<bool> running{false};
     std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
     UniqueKernelHandle stopEvent;
     std::mutex agentLock;  // guards the process handle: started on the link thread, ended by Stop too
     UniqueKernelHandle agentProcess;

@@ -86,7 +86,7 @@ bool HttpAgent::SendRequest(int timeout) {
     return status == 200;
 }
 
-bool HttpAgent::ReadToFile(int timeout, const std::string& filePath) {
+bool HttpAgent::ReadToFile(int timeout, const std::string& filePath, const std::atomic<bool>* giveUp) {
     SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, timeout);
     const UniqueFileHandle file(CreateFileW(AnsiToWide(filePath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -94,11 +94,23 @@ bool HttpAgent::ReadToFile(int timeout, const std::string& filePath) {
     char chunk[kFileChunk];
     for (;;) {
         DWORD got = 0;
-        if (!InternetReadFile(request, chunk, kFileChunk, &got)) return false;
+        if (!ReadArrived(chunk, kFileChunk, got, giveUp)) return false;
         if (got == 0) return true;
         DWORD written = 0;
         if (!WriteFile(file.Get(), chunk, got, &written, nullptr) || written != got) return false;
     }
+}
+
+bool HttpAgent::ReadArrived(char* buffer, DWORD size, DWORD& got, const std::atomic<bool>* giveUp) {
+    got = 0;
+    if (giveUp != nullptr && giveUp->load()) return false;
+    // What has arrived, not a whole buffer: a slow answer is read piece by piece, and a
+    // reader that gave up notices it between two pieces.
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(request, &available, 0, 0)) return false;
+    if (giveUp != nullptr && giveUp->load()) return false;
+    const DWORD want = available == 0 ? 1 : std::min<DWORD>(available, size);
+    return InternetReadFile(request, buffer, want, &got) != FALSE;
 }
 
 bool HttpAgent::ReadToString(int timeout, std::string& text, const std::atomic<bool>* giveUp) {
@@ -106,15 +118,8 @@ bool HttpAgent::ReadToString(int timeout, std::string& text, const std::atomic<b
     std::vector<char> buffer(kTextBuffer, '\0');
     size_t read = 0;
     for (;;) {
-        if (giveUp != nullptr && giveUp->load()) return false;
-        // What has arrived, not a whole buffer: a slow page is read piece by piece, and a
-        // reader that gave up notices it between two pieces.
-        DWORD available = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0)) return false;
-        if (giveUp != nullptr && giveUp->load()) return false;
         DWORD got = 0;
-        const DWORD want = available == 0 ? 1 : std::min<DWORD>(available, kTextBuffer - 1);
-        if (!InternetReadFile(request, buffer.data(), want, &got)) return false;
+        if (!ReadArrived(buffer.data(), kTextBuffer - 1, got, giveUp)) return false;
         if (got == 0) return true;
         read += got;
         if (read > kMaxAnswerBytes) return false;
@@ -123,10 +128,11 @@ bool HttpAgent::ReadToString(int timeout, std::string& text, const std::atomic<b
     }
 }
 
-bool HttpAgent::DownloadToFile(const std::string& requestUrl, const std::string& filePath) {
+bool HttpAgent::DownloadToFile(const std::string& requestUrl, const std::string& filePath,
+                               const std::atomic<bool>* giveUp) {
     Close();
     if (OpenRequest(timeoutSeconds, requestUrl) && SendRequest(timeoutSeconds) &&
-        ReadToFile(timeoutSeconds, filePath)) {
+        ReadToFile(timeoutSeconds, filePath, giveUp)) {
         return true;
     }
     Close();

@@ -63,6 +63,11 @@ bool BaseTaskRunner::Finish(DWORD milliseconds) {
     ResetEvent(finished.Get());
     PostTask(new FinishMark(finished.Get()));
     if (WaitForSingleObject(finished.Get(), milliseconds) == WAIT_OBJECT_0) return true;
+    GiveUp();
+    return false;
+}
+
+void BaseTaskRunner::GiveUp() {
     {
         // Under the lock the worker takes and lets go of tasks by: the task asked is
         // still alive, and none starts after it.
@@ -71,7 +76,6 @@ bool BaseTaskRunner::Finish(DWORD milliseconds) {
         if (current != nullptr) current->Abandon();
     }
     Stop();
-    return false;
 }
 
 TaskRunner::TaskRunner(const std::string& name) : Thread(name) {

@@ -32,6 +32,10 @@ public:
     // (XTask::Abandon) and no further task starts: the runner stops, and the tasks still
     // queued are deleted unrun with it. One caller at a time.
     bool Finish(DWORD milliseconds);
+    // From now on no task starts, and the one under way is asked to give up
+    // (XTask::Abandon); the runner stops, and the tasks still queued are deleted unrun
+    // with it. From any thread.
+    void GiveUp();
 
     void Start();
     void Stop();

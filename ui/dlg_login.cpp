@@ -420,18 +420,30 @@ void CQxVPNDlg::OnDestroyHook() {
 // Every way the program ends comes here first: any close of any window (they all end the
 // modal loop, and the window's destruction follows) and the end of the Windows session.
 void CQxVPNDlg::EndProgram(unsigned long reportWaitMs) {
-    if (ending) return;
+    if (boundEnd) boundEnd(reportWaitMs + kEndGraceMs);
+    if (ending) {
+        endThread.Wait();
+        return;
+    }
     ending = true;
     for (UINT_PTR timer : {kUploadTimer, kTickTimer, kConfigWaitTimer, kCheckTimer}) KillTimer(hwnd, timer);
     waitingRequest = WaitingRequest::none;
     VPN* vpn = LiveFacade();
-    // Ours off before anything else: that is what the user's browsers need.
+    // Ours off before anything else: that is what the user's browsers need. Everything
+    // a new copy could meet (the system proxy, the kept record of the user's own, the
+    // agent) is settled before the guard goes.
     if (vpn) vpn->Shutdown();
     // A question about a newer version goes unanswered: the program is ending.
     versionThread.Stop();
     kit::HideThreadWindows();
     if (onWindowsGone) onWindowsGone();
-    if (vpn) vpn->FinishReports(reportWaitMs);
+    if (vpn) {
+        endThread.Start([vpn, reportWaitMs] {
+            vpn->FinishReports(reportWaitMs);
+            VPN::DestroyInstance();
+        });
+    }
+    endThread.Wait();
 }
 
 bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -448,10 +460,12 @@ bool CQxVPNDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         return true;
     case WM_ENDSESSION:
         // Windows ends the process once every window has answered: everything that
-        // matters happens before the answer. FALSE: the end was called off.
+        // matters happens before the answer. FALSE: the end was called off. During a
+        // close's end this shortens what is left of it.
         if (wParam) {
+            const bool closing = ending;
             EndProgram(kSessionEndReportWaitMs);
-            OnCloseButton();
+            if (!closing) OnCloseButton();
         }
         result = 0;
         return true;

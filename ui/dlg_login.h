@@ -8,6 +8,7 @@
 #include "ui/kit/gdi.h"
 #include "ui/kv_dialog_ex.h"
 #include "ui/login_params.h"
+#include "ui/program_end_thread.h"
 #include "ui/prompt_thread.h"
 #include "ui/static_kv.h"
 
@@ -39,6 +40,9 @@ public:
     // ends a program that takes longer.
     static constexpr unsigned long kCloseReportWaitMs = 6000;
     static constexpr unsigned long kSessionEndReportWaitMs = 2000;
+    // What the end may take beyond the reports' wait (the workers joined, the facade
+    // freed) before the process is ended whatever it is doing.
+    static constexpr unsigned long kEndGraceMs = 800;
     // Periods when the service sends none that a timer can use.
     static constexpr int32_t kDefaultCheckSeconds = 10;
     static constexpr int32_t kDefaultUploadSeconds = 60;
@@ -86,9 +90,14 @@ public:
     CDlgChangePWD* changePasswordWindow = nullptr;
     // Asks about a newer version in a message box; closed and joined with the window.
     PromptThread versionThread;
+    // The part of the end after the windows are gone.
+    ProgramEndThread endThread;
     // Called once at the program's end, when nothing of it is on screen any more and
     // before its last reports are waited for.
     std::function<void()> onWindowsGone;
+    // Called when the end begins, and again when the end of the Windows session shortens
+    // it: the process is to be gone within that many milliseconds whatever its threads do.
+    std::function<void(unsigned long milliseconds)> boundEnd;
     kit::Bitmap loginImage;
     kit::Bitmap loginBusyImage;
     CStaticKv loginButton;
@@ -137,9 +146,11 @@ private:
     void OnTick();
     void StartTicks();
     void StopConnection();
-    // The program's end, the first time only: the connection ended for good (ours off
-    // first), every window hidden, then `reportWaitMs` for the last reports. Results
-    // that arrive afterwards change nothing.
+    // The program's end: the connection ended for good (ours off first), every window
+    // hidden and the guard let go, then, on the end thread, up to `reportWaitMs` for the
+    // last reports and the facade taken down, waited for here while the end of the
+    // Windows session is answered. Results that arrive meanwhile change nothing. A later
+    // call (the end of the session during a close) only shortens the bound and waits.
     void EndProgram(unsigned long reportWaitMs);
     void ShowLoginImage(bool busy);
     void ShowPlaceholder(CEditKv& edit, const char* placeholder);

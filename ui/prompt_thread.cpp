@@ -1,5 +1,7 @@
 #include "ui/prompt_thread.h"
 
+#include "foundation/sent_message_wait.h"
+
 namespace {
 // The prompt thread's own object, for its window hook.
 thread_local PromptThread* current = nullptr;
@@ -27,11 +29,7 @@ void PromptThread::Stop() {
     }
     for (HWND window : shown)
         if (IsWindow(window)) PostMessageW(window, WM_CLOSE, 0, 0);
-    HANDLE waited = thread.Get();
-    while (MsgWaitForMultipleObjects(1, &waited, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // handles what was sent
-    }
+    WaitAnsweringSentMessages(thread.Get(), INFINITE);
     thread.Reset();
 }
 

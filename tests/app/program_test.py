@@ -19,6 +19,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -337,6 +338,76 @@ class ProgramTest(unittest.TestCase):
         service_control("set", **{"delay.stopvpn": "30", "delay.uploaddata": "30"})
         self.assertLess(self.close_and_time(lambda: drive.click(MAIN, Main.CLOSE)), 10)
         self.assertNotIn("vpnagent.exe", drive.running())
+
+    def stall_the_pictures(self):
+        """The server groups' pictures come from a host that sends their head at once and
+        then a byte every 2 s; none is in the program's download folder yet, so the first
+        sign-in asks for them and they are still arriving long after."""
+        for path in glob.glob(os.path.join(Args.prefix, "drive_c", "users", "*", "Temp", "VexaVPN", "tempcache",
+                                           "*")):
+            os.remove(path)
+        service_control("set", **{"trickle.image": "2"})
+
+    def wait_pictures_asked(self):
+        deadline = time.time() + 30
+        while not service_control("log", endpoint="image")["entries"]:
+            self.assertLess(time.time(), deadline, "the pictures were never asked for")
+            time.sleep(0.2)
+
+    def test_a_close_while_a_picture_trickles_then_a_start_at_once(self):
+        """A close while connected and while the pictures trickle in: the program is gone
+        within 10 s all the same. A start half a second after the close shows its window
+        only once the first copy has ended; connected in it, nothing of the first copy's
+        end touches it: ours stays on, its window says connected and pages go through its
+        agent."""
+        t, drive = self.tour, self.driver
+        self.stall_the_pictures()
+        self.start_signed_in(global_mode=True)
+        self.wait_pictures_asked()
+        self.connect_with_traffic()
+        first = t.process
+        ended = []
+        closed = time.time()
+        drive.click(MAIN, Main.CLOSE)
+        threading.Thread(target=lambda: (first.wait(60), ended.append(time.time())), daemon=True).start()
+        self.assertLess(drive.wait_gone(MAIN, 3000), 1000, "the windows went late")
+        self.assert_proxy_off()
+        time.sleep(max(0.0, closed + 0.5 - time.time()))
+        t.start()  # returns once the new copy's login window shows
+        shown = time.time()
+        self.assertTrue(ended, "the new copy showed its window beside the ending one")
+        self.assertLess(ended[0] - closed, 10, "the end was not bounded")
+        self.assertLess(ended[0], shown)
+        self.assert_each_end_reported_once()
+
+        self.assertIsNone(t.wait_start_settled())
+        self.connect_with_traffic()
+        time.sleep(3)
+        self.assert_proxy_on(10801)
+        self.assertEqual(self.state(), connected(10801))
+        self.fetch_through_the_server()
+        t.close()
+        self.assert_proxy_off()
+
+    def test_the_end_of_the_session_during_a_close(self):
+        """The session ends a second after a close while connected, with a picture still
+        trickling in: the end of the session is not held up, and the program ends as a
+        close ends it."""
+        t, drive = self.tour, self.driver
+        self.stall_the_pictures()
+        self.start_signed_in(global_mode=True)
+        self.wait_pictures_asked()
+        self.connect_with_traffic()
+        first = t.process
+        drive.click(MAIN, Main.CLOSE)
+        time.sleep(1)
+        began = time.time()
+        drive.end_session()
+        self.assertLess(time.time() - began, 5, "the end of the session was held up")
+        first.wait(5)
+        self.assert_proxy_off()
+        self.assertNotIn("vpnagent.exe", drive.running())
+        self.assert_each_end_reported_once()
 
     def test_the_end_of_the_session_while_connected(self):
         """Windows ends the session (shut-down, restart, sign-out) while connected, as Wine

@@ -437,7 +437,8 @@ TEST_F(VpnFacadeTest, RefreshStoresTheAccountOrReportsAnUnreadableAnswer) {
 }
 
 // Each refresh runs on a thread that ends, and is let go, when its refresh is done: many
-// refreshes in a row leave none behind. The facade's end still waits for one that runs.
+// refreshes in a row leave none behind. The facade's end cuts one under way short and
+// waits for its thread: nothing of it arrives afterwards.
 TEST_F(VpnFacadeTest, RefreshThreadsAreLetGoWhenDone) {
     SignIn("vexafree", "free1234");
     constexpr size_t kRefreshes = 30;
@@ -448,16 +449,19 @@ TEST_F(VpnFacadeTest, RefreshThreadsAreLetGoWhenDone) {
         EXPECT_TRUE(WaitUntil([&] { return vpn->RunningRefreshes() == 0; })) << "refresh " << i;
     }
 
-    // A slow answer: the facade's end waits for it, so its messages are in when it is gone.
-    ASSERT_TRUE(devservice::Set("delay.refresh=1.5"));
+    // A slow answer: the facade's end does not wait for it.
+    ASSERT_TRUE(devservice::Set("delay.refresh=3"));
     window.Clear();
     vpn->StartRefreshUserData();
     EXPECT_EQ(vpn->RunningRefreshes(), 1u);
     ASSERT_EQ(devservice::WaitForLog("refresh", kRefreshes + 1).size(), kRefreshes + 1);
+    const DWORD ending = GetTickCount();
     VPN::DestroyInstance();
     vpn = nullptr;
-    window.PumpFor(1);
-    EXPECT_EQ(window.Count(WM_SERVER_GROUPS_UPDATED), 1u);
+    EXPECT_LT(GetTickCount() - ending, 2000u);
+    window.PumpFor(3500);
+    EXPECT_EQ(window.Count(WM_SERVER_GROUPS_UPDATED), 0u);
+    EXPECT_EQ(window.Count(WM_USER_UPDATED), 0u);
 }
 
 // The process-wide URL configuration is bound to the store's database while the facade

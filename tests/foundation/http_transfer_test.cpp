@@ -139,20 +139,24 @@ TEST(HttpTransfers, AnAnswerBeyondTheLimitFailsAFileDoesNot) {
     EXPECT_EQ(bytes.size(), 5u * 1024 * 1024);
 }
 
-// Once its reader has given up (the connectivity check waits 3.5 s at most), a slow page
-// is read no further.
-TEST(HttpAgent, TextDownloadStopsOnceGivenUp) {
-    std::atomic<bool> giveUp{false};
-    std::thread reader([&] {
-        HttpAgent agent;
-        std::string text;
-        EXPECT_FALSE(agent.DownloadToString(kWeb + "/trickle", text, &giveUp));
-    });
-    Sleep(1000);
-    const DWORD start = GetTickCount();
-    giveUp = true;
-    reader.join();
-    EXPECT_LT(GetTickCount() - start, 5000u);  // the whole page takes 30 s
+// Once its reader has given up (the connectivity check waits 3.5 s at most; the program
+// is ending), a slow answer is read no further: a page, or a picture into its file.
+TEST(HttpAgent, DownloadsStopOnceGivenUp) {
+    iotest::ScratchFolder folder("given-up");
+    for (const bool toFile : {false, true}) {
+        std::atomic<bool> giveUp{false};
+        std::thread reader([&] {
+            HttpAgent agent;
+            std::string text;
+            EXPECT_FALSE(toFile ? agent.DownloadToFile(kWeb + "/trickle", folder.File("trickle.bin"), &giveUp)
+                                : agent.DownloadToString(kWeb + "/trickle", text, &giveUp));
+        });
+        Sleep(1000);
+        const DWORD start = GetTickCount();
+        giveUp = true;
+        reader.join();
+        EXPECT_LT(GetTickCount() - start, 5000u) << toFile;  // the whole answer takes 30 s
+    }
 }
 
 // A server that takes the request and says nothing: both downloads fail at their 6-second

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/messages.h"
@@ -532,7 +533,7 @@ TEST_F(LoginWindowTest, AccountCheckResultsReachTheMainWindow) {
 
 // The end of the Windows session: asked, the window says yes at once; told that it was
 // called off, nothing changes; told that it comes, every window is hidden, the facade is
-// shut down (a connect does nothing) and the loop is asked to end.
+// ended (a connect does nothing) and the loop is asked to end.
 TEST_F(LoginWindowTest, TheEndOfTheSessionEndsTheProgramUnlessCalledOff) {
     Start();
     WaitSignedIn();
@@ -548,11 +549,57 @@ TEST_F(LoginWindowTest, TheEndOfTheSessionEndsTheProgramUnlessCalledOff) {
     EXPECT_FALSE(IsWindowVisible(Main()));
     EXPECT_FALSE(IsWindowVisible(Login()));
     ASSERT_TRUE(PumpUntil([&] { return quits > 0; }, 2000, &quits));
-    VPN::GetInstance()->Connect();
+    EXPECT_FALSE(VPN::Exists());
     PumpFor(500);
-    EXPECT_EQ(VPN::GetInstance()->GetProxyState(), Idle);
     EXPECT_TRUE(devservice::Log("startvpn", since).empty());
     EXPECT_FALSE(IsWindowVisible(Login()));
+}
+
+// A close while connected waits for the connection's last reports on a thread of its
+// own: meanwhile the window answers the end of the Windows session at once, and that end
+// shortens the bound the close gave the program's end.
+TEST_F(LoginWindowTest, TheEndOfTheSessionIsAnsweredWhileACloseWaitsForItsReports) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    VPN::GetInstance()->Connect();
+    ASSERT_EQ(devservice::WaitForLog("startvpn", 1).size(), 1u);
+    // Answered at once: the end of this connection is reported by its number.
+    PumpFor(1000);
+    ASSERT_TRUE(devservice::Set("delay.stopvpn=3"));
+    std::vector<unsigned long> bounds;
+    login->boundEnd = [&](unsigned long ms) { bounds.push_back(ms); };
+
+    const HWND window = Login();
+    LRESULT asked = FALSE;
+    DWORD answeredInMs = 0;
+    BOOL told = FALSE;
+    std::thread session([&] {
+        // The close's end is waiting for the disconnect report's answer.
+        devservice::WaitForLog("stopvpn", 1);
+        Sleep(300);
+        const DWORD sent = GetTickCount();
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 1000, &answer))
+            asked = static_cast<LRESULT>(answer);
+        answeredInMs = GetTickCount() - sent;
+        told = SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 10000, &answer) != 0;
+    });
+    const DWORD closed = GetTickCount();
+    login.reset();
+    const DWORD endedInMs = GetTickCount() - closed;
+    session.join();
+
+    EXPECT_EQ(asked, TRUE);
+    EXPECT_LT(answeredInMs, 500u);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(bounds, (std::vector<unsigned long>{CQxVPNDlg::kCloseReportWaitMs + CQxVPNDlg::kEndGraceMs,
+                                                  CQxVPNDlg::kSessionEndReportWaitMs + CQxVPNDlg::kEndGraceMs}));
+    // The report was waited for, and answered.
+    EXPECT_GE(endedInMs, 3000u);
+    EXPECT_FALSE(VPN::Exists());
+    const auto stops = devservice::Log("stopvpn");
+    ASSERT_EQ(stops.size(), 1u);
 }
 
 TEST_F(LoginWindowTest, EscapeEndsTheLoopAndClosingDeletesTheFacade) {

@@ -3,12 +3,15 @@
 //   proxy_holder <local port> hold    waits to be killed
 //   proxy_holder <local port> exit    through the application's exit handling
 //   proxy_holder <local port> crash   through an access violation and the crash filter
+//   proxy_holder <local port> bounded hangs past the bound of its end, as a worker that
+//                                     does not return holds a program's end
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "connection/sys_proxy_setting.h"
+#include "ui/app/end_deadline.h"
 #include "ui/app/qx_vpn_app.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
@@ -25,6 +28,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
     } else if (how == "exit") {
         CQxVPNApp app;
         return app.ExitInstance();
+    } else if (how == "bounded") {
+        EndDeadline deadline;
+        deadline.Arm(500);
+        Sleep(60000);
+        return 4;
     } else if (how == "crash") {
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
         SetUnhandledExceptionFilter(&CQxVPNApp::UnhandledExceptionFilter);

@@ -13,6 +13,7 @@
 #include "model/configure.h"
 #include "model/data_manager.h"
 #include "tests/support/user_proxy_fixture.h"
+#include "ui/app/end_deadline.h"
 
 namespace {
 
@@ -79,6 +80,43 @@ TEST_F(AppProxyTest, TheStartAfterAKillPutsTheUsersProxyBack) {
     TaskManager tasks(&store);
     ProxyManager started(&store, &tasks);
     EXPECT_TRUE(HoldsUsersOwnProxy());
+}
+
+// The end's bound: the process goes when it runs out, whatever its threads are doing
+// (ours stays on, as after a kill: the next start puts the user's own back).
+TEST_F(AppProxyTest, AnEndThatHangsIsEndedWhenItsBoundRunsOut) {
+    HANDLE helper = StartHelper("bounded");
+    ASSERT_NE(helper, nullptr);
+    ASSERT_EQ(WaitForSingleObject(helper, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(helper, &code);
+    CloseHandle(helper);
+    EXPECT_EQ(code, 0u);
+}
+
+// A later bound only brings the end nearer; a watch that goes first never acts.
+TEST(EndDeadline, ALaterBoundOnlyShortensIt) {
+    struct Case {
+        DWORD first, second;
+        DWORD expectedMs;
+    };
+    for (const Case& c : {Case{3000, 200, 200}, Case{200, 3000, 200}}) {
+        UniqueKernelHandle expired(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        EndDeadline deadline([&] { SetEvent(expired.Get()); });
+        const DWORD armed = GetTickCount();
+        deadline.Arm(c.first);
+        deadline.Arm(c.second);
+        ASSERT_EQ(WaitForSingleObject(expired.Get(), 10000), WAIT_OBJECT_0) << c.first << "," << c.second;
+        const DWORD took = GetTickCount() - armed;
+        EXPECT_GE(took + 20, c.expectedMs);
+        EXPECT_LT(took, 2000u) << c.first << "," << c.second;
+    }
+    UniqueKernelHandle expired(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    {
+        EndDeadline deadline([&] { SetEvent(expired.Get()); });
+        deadline.Arm(300);
+    }
+    EXPECT_EQ(WaitForSingleObject(expired.Get(), 600), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 }  // namespace

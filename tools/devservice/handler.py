@@ -138,7 +138,7 @@ class DevRequestHandler(BaseHTTPRequestHandler):
         if mode == "drop":
             self.close_connection = True
             return
-        self._send(status, body, ctype)
+        self._send(status, body, ctype, trickle=sw.for_endpoint("trickle", endpoint))
 
     def _decipher(self, request, entry):
         secret = request.params.get("secret", "")
@@ -232,11 +232,18 @@ class DevRequestHandler(BaseHTTPRequestHandler):
         self._send(status, json.dumps(obj, ensure_ascii=True).encode("ascii"),
                    "application/json")
 
-    def _send(self, status, body, ctype):
+    def _send(self, status, body, ctype, trickle=None):
         self.send_response(status)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(body)
         self.close_connection = True
+        if not trickle:
+            self.wfile.write(body)
+            return
+        self.wfile.flush()
+        for i in range(len(body)):
+            time.sleep(trickle)
+            self.wfile.write(body[i:i + 1])
+            self.wfile.flush()

@@ -3,6 +3,8 @@
 Per-endpoint switches are named KIND.ENDPOINT, with "*" standing for every endpoint (a
 switch of the endpoint itself wins over the "*" one):
   delay.E    seconds to wait before answering (float)
+  trickle.E  the head at once, then the body one byte every so many seconds (float), as
+             a stalling host sends it
   mode.E     normal | empty (200, no body) | malformed (passes the brace test, is no JSON)
              | html (no JSON at all) | drop (connection closed, nothing sent)
   trailer.E  text appended to the body; "1" stands for "0\\r\\n\\r\\n"
@@ -67,6 +69,7 @@ def _escape(value):
 
 PER_ENDPOINT = {
     "delay": _delay,
+    "trickle": _delay,
     "mode": _mode,
     "trailer": _trailer,
     "status": _number,

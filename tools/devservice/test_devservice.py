@@ -420,6 +420,19 @@ class ServiceTest(unittest.TestCase):
         with self.assertRaises(TimeoutError):  # the client gives up before the answer
             self.get("/images/group1.png", timeout=0.2)
 
+    def test_trickle_sends_the_head_at_once_then_a_byte_at_a_time(self):
+        self.control("set", **{"trickle.image": "0.3"})
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=5)
+        began = time.time()
+        connection.request("GET", "/images/group1.png")
+        answer = connection.getresponse()
+        self.assertEqual(answer.status, 200)
+        self.assertLess(time.time() - began, 0.25)
+        self.assertEqual(len(answer.read(2)), 2)
+        self.assertGreaterEqual(time.time() - began, 0.55)
+        connection.close()  # a client that gives up costs the service nothing more
+        self.assertEqual(self.get("/service.php")[0], 200)
+
     def test_escape_forms(self):
         status, body = self.get("//service.php")
         self.assertIn(b'"srvname":"\\u6708\\u4ed8', body)

@@ -32,7 +32,7 @@ ProcessLifetime::~ProcessLifetime() {
 bool ProcessLifetime::Hold(const char* prefix, DWORD milliseconds) {
     if (mutex) return owned;
     mutex.Reset(CreateMutexA(nullptr, FALSE, (InstanceObjectName(prefix) + "_life").c_str()));
-    if (!mutex) return false;
+    if (!mutex) return true;
     // An earlier copy that ended without letting go leaves the mutex abandoned: it is ours.
     const DWORD waited = WaitForSingleObject(mutex.Get(), milliseconds);
     owned = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;

@@ -41,7 +41,8 @@ public:
     ProcessLifetime& operator=(const ProcessLifetime&) = delete;
 
     // Waits up to `milliseconds` for an earlier copy to end, then holds the mutex until
-    // this object goes. False when the wait ran out: this copy goes on without it.
+    // this object goes. False when the earlier copy is still there after the wait; true,
+    // holding nothing, when the mutex cannot be made (there is nothing to wait for).
     bool Hold(const char* prefix, DWORD milliseconds);
 
 private:

@@ -24,7 +24,12 @@ BOOL CQxVPNApp::InitInstance() {
         secondCopy = true;
         return FALSE;
     }
-    lifetime.Hold(InstanceMutexPrefix, kEarlierCopyWaitMs);
+    // An earlier copy whose windows are gone may still be ending: this one shows its
+    // window once that one has ended.
+    if (!lifetime.Hold(InstanceMutexPrefix, kEarlierCopyWaitMs)) {
+        secondCopy = true;
+        return FALSE;
+    }
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     Configure::GetInstance()->GetVpnConfig()->InitDefaults();
@@ -34,9 +39,13 @@ BOOL CQxVPNApp::InitInstance() {
     Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
     {
         CQxVPNDlg login;
+        login.boundEnd = [this](unsigned long milliseconds) { endDeadline.Arm(milliseconds); };
         // Once nothing of this copy is on screen, a new start shows its window (after
         // waiting for this copy's end) instead of ending as a second copy.
-        login.onWindowsGone = [&singleton] { singleton.Close(); };
+        login.onWindowsGone = [this, &singleton] {
+            handedOver = true;
+            singleton.Close();
+        };
         login.DoModal();
     }
     singleton.Close();
@@ -46,10 +55,11 @@ BOOL CQxVPNApp::InitInstance() {
 int CQxVPNApp::ExitInstance() {
     // A second copy leaves the running copy's connection and system proxy alone.
     if (secondCopy) return 0;
-    // The login window has ended the facade (and with it the agent) already; only the
-    // system proxy is checked once more, without building anything.
+    // The login window has ended the facade (and with it the agent) already. Unless it
+    // handed over to a new copy (with ours off and the user's own back first), the system
+    // proxy is checked once more, without building anything.
     VPN::DestroyInstance();
-    SysProxySetting::SwitchOffOurProxy();
+    if (!handedOver) SysProxySetting::SwitchOffOurProxy();
     CoUninitialize();
     return 0;
 }
