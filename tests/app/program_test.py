@@ -339,20 +339,20 @@ class ProgramTest(unittest.TestCase):
         self.assertLess(self.close_and_time(lambda: drive.click(MAIN, Main.CLOSE)), 10)
         self.assertNotIn("vpnagent.exe", drive.running())
 
-    def stall_the_pictures(self):
-        """The server groups' pictures come from a host that sends their head at once and
-        then a byte every 2 s; none is in the program's download folder yet, so the first
-        sign-in asks for them and they are still arriving long after."""
+    def connect_while_the_pictures_trickle(self):
+        """Signed in and connected while the server groups' pictures still come from a
+        host that sends their head at once and then a byte every 2 s: none is in the
+        program's download folder yet, so the first sign-in asks for them."""
         for path in glob.glob(os.path.join(Args.prefix, "drive_c", "users", "*", "Temp", "VexaVPN", "tempcache",
                                            "*")):
             os.remove(path)
         service_control("set", **{"trickle.image": "2"})
-
-    def wait_pictures_asked(self):
+        self.start_signed_in(global_mode=True)
         deadline = time.time() + 30
         while not service_control("log", endpoint="image")["entries"]:
             self.assertLess(time.time(), deadline, "the pictures were never asked for")
             time.sleep(0.2)
+        self.connect_with_traffic()
 
     def test_a_close_while_a_picture_trickles_then_a_start_at_once(self):
         """A close while connected and while the pictures trickle in: the program is gone
@@ -361,10 +361,7 @@ class ProgramTest(unittest.TestCase):
         end touches it: ours stays on, its window says connected and pages go through its
         agent."""
         t, drive = self.tour, self.driver
-        self.stall_the_pictures()
-        self.start_signed_in(global_mode=True)
-        self.wait_pictures_asked()
-        self.connect_with_traffic()
+        self.connect_while_the_pictures_trickle()
         first = t.process
         ended = []
         closed = time.time()
@@ -394,10 +391,7 @@ class ProgramTest(unittest.TestCase):
         trickling in: the end of the session is not held up, and the program ends as a
         close ends it."""
         t, drive = self.tour, self.driver
-        self.stall_the_pictures()
-        self.start_signed_in(global_mode=True)
-        self.wait_pictures_asked()
-        self.connect_with_traffic()
+        self.connect_while_the_pictures_trickle()
         first = t.process
         drive.click(MAIN, Main.CLOSE)
         time.sleep(1)
