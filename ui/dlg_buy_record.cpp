@@ -14,6 +14,11 @@ constexpr int kRowPitch = 96;
 constexpr COLORREF kDark = RGB(0x1A, 0x1A, 0x1A);
 constexpr COLORREF kGrey = RGB(0x77, 0x82, 0x99);
 constexpr COLORREF kPageColour = RGB(0x58, 0x58, 0x58);
+// Every control clips its siblings: the page number lies over its plate, and the labels
+// reach into their values. When the window shows, the upper of two siblings paints first,
+// so an unclipped lower one would cover it.
+constexpr DWORD kClip = WS_CLIPSIBLINGS;
+
 enum Column { kOrderLabel, kNameLabel, kPriceLabel, kDateLabel, kOrderValue, kNameValue, kPriceValue, kDateValue };
 
 HBITMAP LoadPicture(UINT id) { return LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id)); }
@@ -38,7 +43,7 @@ BOOL CDlgRecords::OnInitDialog() {
 }
 
 void CDlgRecords::InitControls() {
-    MakeStaticControl(hwnd, kTitleId, SS_LEFT, L"購買記錄", 18, 42, 100, 25, FontYaHei105);
+    MakeStaticControl(hwnd, kTitleId, SS_LEFT | kClip, L"購買記錄", 18, 42, 100, 25, FontYaHei105);
     struct Cell { const wchar_t* text; HFONT font; int x, y, w, h; DWORD style; };
     const Cell cells[8] = {
         {L"訂單號:", FontYaHei100, 17, 83, 60, 20, SS_LEFT},
@@ -53,18 +58,19 @@ void CDlgRecords::InitControls() {
     for (int r = 0; r < kRowsPerPage; ++r)
         for (int c = 0; c < 8; ++c) {
             const Cell& cell = cells[c];
-            MakeStaticControl(hwnd, kRowIds[r][c], cell.style | SS_NOPREFIX, cell.text, cell.x,
+            MakeStaticControl(hwnd, kRowIds[r][c], cell.style | SS_NOPREFIX | kClip, cell.text, cell.x,
                               cell.y + kRowPitch * r, cell.w, cell.h, cell.font);
         }
 
     pagePlateImage.Reset(LoadPicture(IDB_RECORDS_PAGE_PLATE));
-    PlacePicture(MakeStaticControl(hwnd, kPagePlateId, SS_BITMAP, L"", 0, 0, 0, 0, nullptr), pagePlateImage, 145, 599);
-    pageLabel = MakeStaticControl(hwnd, kPageLabelId, SS_CENTER, L"", 149, 602, 24, 18, FontYaHei90);
+    PlacePicture(MakeStaticControl(hwnd, kPagePlateId, SS_BITMAP | kClip, L"", 0, 0, 0, 0, nullptr), pagePlateImage,
+                 145, 599);
+    pageLabel = MakeStaticControl(hwnd, kPageLabelId, SS_CENTER | kClip, L"", 149, 602, 24, 18, FontYaHei90);
     SetWindowPos(pageLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
     RECT none{0, 0, 0, 0};
-    prevButton.Create(L"STATIC", L"", WS_CHILD | SS_BITMAP | SS_NOTIFY, none, hwnd, kPrevId);
-    nextButton.Create(L"STATIC", L"", WS_CHILD | SS_BITMAP | SS_NOTIFY, none, hwnd, kNextId);
+    prevButton.Create(L"STATIC", L"", WS_CHILD | SS_BITMAP | SS_NOTIFY | kClip, none, hwnd, kPrevId);
+    nextButton.Create(L"STATIC", L"", WS_CHILD | SS_BITMAP | SS_NOTIFY | kClip, none, hwnd, kNextId);
     prevButton.SetNormalImage(prevImage);
     prevButton.SetHoverImage(prevHoverImage);
     prevButton.SetHoverEnabled(true);
@@ -75,7 +81,7 @@ void CDlgRecords::InitControls() {
     PlacePicture(nextButton.GetSafeHwnd(), nextImage, 201, 601);
 
     emptyImage.Reset(LoadPicture(IDB_RECORDS_EMPTY));
-    emptyPicture = MakeStaticControl(hwnd, kEmptyPictureId, SS_BITMAP, L"", 0, 0, 0, 0, nullptr);
+    emptyPicture = MakeStaticControl(hwnd, kEmptyPictureId, SS_BITMAP | kClip, L"", 0, 0, 0, 0, nullptr);
     PlacePicture(emptyPicture, emptyImage, 55, 185);
 
     RegisterRowControls();

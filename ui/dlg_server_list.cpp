@@ -87,7 +87,7 @@ void CDlgServerList::InitControls() {
     struct { HWND control; const wchar_t* text; HFONT font; int x, y, w, h; } headings[] = {
         {groupHeader, L"服務器群組", FontYaHei100, 21, 45, 100, 20},
         {pingHeader, L"ping值", FontYaHei100, 230, 45, 80, 20},
-        {hintText, L"請選擇ping值較低的服務器連接", FontYaHei80, 230, 45, 80, 20},
+        {hintText, L"請選擇ping值較低的服務器連接", FontYaHei80, 24, 85, 200, 15},  // below no rows yet
     };
     for (const auto& h : headings) {
         SendMessageW(h.control, WM_SETFONT, reinterpret_cast<WPARAM>(h.font), FALSE);

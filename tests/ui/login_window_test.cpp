@@ -26,6 +26,7 @@
 #include "ui/dlg_main.h"
 #include "ui/dlg_notice.h"
 #include "ui/dlg_tip.h"
+#include "ui/kit/dialog.h"
 #include "ui/kit/window.h"
 #include "ui/kv_shared_objects.h"
 #include "tests/support/url_config_reset.h"
@@ -373,6 +374,112 @@ TEST_F(LoginWindowTest, PlaceholdersLeaveAndReturnWithTheFocusAndThePasswordIsMa
     EXPECT_NE(SendMessageW(Item(IDC_LOGIN_PASSWORD), EM_GETPASSWORDCHAR, 0, 0), 0);
     EXPECT_EQ(login->accountEdit.maxLength, 7);
     EXPECT_EQ(login->passwordEdit.maxLength, 6);
+}
+
+// Each field's text, as the control holds it, is on the screen where the field stands,
+// and stays there when the frame behind the field paints again.
+void ExpectFieldsDrawn(HWND login) {
+    for (int id : {IDC_LOGIN_ACCOUNT, IDC_LOGIN_PASSWORD}) {
+        HWND field = GetDlgItem(login, id);
+        if (Text(field).empty()) continue;
+        SCOPED_TRACE(Text(field));
+        EXPECT_GE(WaitForInk(field, kTextInk), kTextInk) << "not drawn when the window showed";
+        HWND frame = GetDlgItem(login, id == IDC_LOGIN_ACCOUNT ? IDC_LOGIN_ACCOUNT_FRAME : IDC_LOGIN_PASSWORD_FRAME);
+        RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        PumpPending();
+        EXPECT_GE(WaitForInk(field, kTextInk), kTextInk) << "covered by its frame";
+    }
+}
+
+// The fields are filled while the window is hidden, or shown but not yet painted: the
+// first start's placeholder, and the account after switching account.
+TEST_F(LoginWindowTest, FieldsShowWhatTheyHoldOnAFirstStartAndAfterSwitchingAccount) {
+    ASSERT_TRUE(devservice::Set("delay.register=2"));
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return Tip() == "自動注冊並登陸..."; }, 5000)) << "tip: " << Tip();
+    EXPECT_EQ(Text(Item(IDC_LOGIN_PASSWORD)), "請輸入密碼");
+    {
+        SCOPED_TRACE("a first start");
+        ExpectFieldsDrawn(Login());
+    }
+    WaitSignedIn();
+    const User user = VPN::GetInstance()->DataManagerForTesting()->GetUser();
+    SignOut();
+    EXPECT_EQ(Text(Item(IDC_LOGIN_ACCOUNT)), user.GetUserName());
+    EXPECT_EQ(Text(Item(IDC_LOGIN_PASSWORD)), user.GetPassword());
+    SCOPED_TRACE("after switching account");
+    ExpectFieldsDrawn(Login());
+}
+
+// An automatic sign-in puts the stored account into the fields before the window's first
+// paint; they show it while the sign-in waits for its answer.
+TEST_F(LoginWindowTest, FieldsShowTheStoredAccountDuringAnAutomaticSignIn) {
+    RememberAccount("1234567", "123456");
+    ASSERT_TRUE(devservice::Set("delay.login=2"));
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return VPN::GetInstance()->loginInProgress; }, 5000)) << "tip: " << Tip();
+    EXPECT_EQ(Text(Item(IDC_LOGIN_ACCOUNT)), "1234567");
+    EXPECT_EQ(Text(Item(IDC_LOGIN_PASSWORD)), "123456");
+    ExpectFieldsDrawn(Login());
+}
+
+// The tip line's box reaches 4 pixels into the version's: showing a text there leaves the
+// version as it was drawn.
+TEST_F(LoginWindowTest, TheVersionStaysWholeWhenTheTipLineShowsAText) {
+    RememberAccount("vexatest", "vexa1234");
+    Start();
+    WaitSignedIn();
+    SignOut();  // shown afresh, the tip line empty
+    HWND version = Item(IDC_LOGIN_VERSION);
+    ASSERT_EQ(Text(version), "V1.15");
+    ASSERT_GE(WaitForInk(version, kTextInk), kTextInk);
+    PumpFor(300);
+    RECT box{};
+    GetWindowRect(version, &box);
+    const std::vector<COLORREF> whole = ScreenPixels(box);
+    login->SetTipText("賬號已在其他設備登入,請重新登錄!");
+    EXPECT_GE(WaitForInk(Item(IDC_LOGIN_TIP), kTextInk), kTextInk);
+    PumpFor(300);
+    const std::vector<COLORREF> now = ScreenPixels(box);
+    ASSERT_EQ(now.size(), whole.size());
+    int changed = 0;
+    for (size_t i = 0; i < now.size(); ++i) changed += now[i] != whole[i];
+    EXPECT_EQ(changed, 0) << "pixels of the version changed";
+}
+
+// Where two shown controls of a window overlap, the lower one clips its siblings: when a
+// window shows, the upper one paints first, and an unclipped lower one would paint over it.
+void ExpectNoSiblingPaintsOver(HWND parent, const std::string& where) {
+    std::vector<HWND> children;  // shown ones (by their own flag), from the top of the z-order down
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) children.push_back(c);
+    for (size_t lower = 1; lower < children.size(); ++lower) {
+        if (GetWindowLongW(children[lower], GWL_STYLE) & WS_CLIPSIBLINGS) continue;
+        RECT below{};
+        GetWindowRect(children[lower], &below);
+        for (size_t upper = 0; upper < lower; ++upper) {
+            RECT above{}, both{};
+            GetWindowRect(children[upper], &above);
+            EXPECT_FALSE(IntersectRect(&both, &above, &below))
+                << where << ": control " << GetDlgCtrlID(children[lower]) << " paints over control "
+                << GetDlgCtrlID(children[upper]) << " above it";
+        }
+    }
+    for (HWND c : children)
+        if (GetWindow(c, GW_CHILD)) ExpectNoSiblingPaintsOver(c, where + " / panel " + std::to_string(GetDlgCtrlID(c)));
+}
+
+BOOL CALLBACK CheckWindow(HWND window, LPARAM) {
+    const auto* dialog = dynamic_cast<kit::Dialog*>(kit::Window::FromHandle(window));
+    ExpectNoSiblingPaintsOver(window, "window " + std::to_string(dialog ? dialog->GetTemplateId() : 0));
+    return TRUE;
+}
+
+// Every window of the program exists once the login window does.
+TEST_F(LoginWindowTest, NoControlOfAnyWindowPaintsOverTheOneAboveIt) {
+    Start();
+    PumpFor(200);
+    EnumThreadWindows(GetCurrentThreadId(), CheckWindow, 0);
 }
 
 // Records that the system's move loop ran for a window.

@@ -17,6 +17,7 @@
 #include "model/data_manager.h"
 #include "model/error_info.h"
 #include "model/url_config.h"
+#include "resources/server_pages_resource_ids.h"
 #include "tests/client/devservice_control.h"
 #include "tests/ui/facade_window_test_support.h"
 #include "ui/dlg_change_password.h"
@@ -387,6 +388,27 @@ TEST_F(ChangePasswordWindowTest, InputChecksShowRedErrorsAndSendNothing) {
     ASSERT_TRUE(PumpUntil([&] { return mainWindow.Count(WM_SHOW_OWNER) == 1; }, 2000));
     EXPECT_FALSE(IsWindowVisible(dialog.GetSafeHwnd()));
     EXPECT_EQ(Status(), L"");
+}
+
+// The current password is put into its field while the window is hidden: it is on the
+// screen once the window shows, and stays when the frame behind it paints again.
+TEST_F(ChangePasswordWindowTest, TheStoredPasswordIsDrawnInItsFieldAtEveryShowing) {
+    User user;
+    user.SetUserName("1234567");
+    user.SetPassword("123456");
+    user.SetValid(true);
+    ASSERT_TRUE(vpn->DataManagerForTesting()->SetUser(user));
+    HWND field = dialog.oldPasswordEdit.GetSafeHwnd();
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        dialog.ShowDialog();
+        EXPECT_EQ(Text(field), L"123456");
+        EXPECT_GE(WaitForInk(field, kTextInk), kTextInk);
+        RedrawWindow(dialog.GetDlgItem(IDC_PASSWORD_OLD_FRAME), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_GE(WaitForInk(field, kTextInk), kTextInk) << "covered by its frame";
+        dialog.OnBackButton();
+    }
 }
 
 TEST_F(ChangePasswordWindowTest, ResultTextTakesTheStoredColourAndSuccessCloses) {

@@ -53,6 +53,9 @@ HWND MakeOwner() {
                            GetModuleHandleW(nullptr), nullptr);
 }
 
+// A page number's single digit on the screen: a "1" is a column wide.
+constexpr int kDigitInk = 1;
+
 bool Shown(HWND dialog, UINT id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
 
 class CatalogueWindows : public StoreFixture {
@@ -73,6 +76,13 @@ protected:
     void TearDown() override {
         PumpPending();
         DestroyWindow(owner);
+    }
+
+    // As a person opens the records: the packages on the screen, then their link.
+    void OpenRecords() {
+        services.ShowDialog();
+        ASSERT_GE(WaitForInk(services.recordsLink.GetSafeHwnd(), kTextInk), kTextInk);
+        ClickControl(w, CDlgServices::kRecordsLinkId);
     }
 
     HWND owner = nullptr;
@@ -305,11 +315,10 @@ TEST_F(CatalogueWindows, RecordsPageFiveAtATimeWithResolvedNames) {
     std::vector<BuyRecord> twelve;
     for (int i = 0; i < 12; ++i) twelve.push_back(MakeRecord(i, i % 2 ? "s2" : "s1"));
     ASSERT_TRUE(store.SetBuyRecords(twelve));
-    services.ShowDialog();
+    OpenRecords();
 
     CDlgRecords& records = *services.recordsWindow;
     HWND rw = records.GetSafeHwnd();
-    ClickControl(w, CDlgServices::kRecordsLinkId);
     ASSERT_TRUE(IsWindowVisible(rw));
     EXPECT_FALSE(IsWindowVisible(w));
     EXPECT_TRUE(records.hasRecords);
@@ -327,6 +336,9 @@ TEST_F(CatalogueWindows, RecordsPageFiveAtATimeWithResolvedNames) {
     };
     EXPECT_EQ(records.page, 1);
     EXPECT_EQ(TextOf(records.pageLabel), L"1");
+    // Both are filled before the window shows, and are on the screen when it does.
+    EXPECT_GE(WaitForInk(records.pageLabel, kDigitInk), kDigitInk);
+    EXPECT_GE(WaitForInk(records.GetDlgItem(CDlgRecords::kRowIds[0][4]), kTextInk), kTextInk);
     EXPECT_EQ(value(0, 4), L"NO1000");
     EXPECT_EQ(value(0, 5), L"月付套餐");
     EXPECT_EQ(value(1, 5), L"年付");
@@ -359,6 +371,7 @@ TEST_F(CatalogueWindows, RecordsPageFiveAtATimeWithResolvedNames) {
     EXPECT_TRUE(IsWindowVisible(w));
     records.ShowDialog();
     EXPECT_EQ(records.page, 1);
+    EXPECT_GE(WaitForInk(records.pageLabel, kDigitInk), kDigitInk);
     EXPECT_TRUE(IsWindowVisible(records.shadow->GetSafeHwnd()));
     records.HideDialog();
 }
@@ -367,10 +380,11 @@ TEST_F(CatalogueWindows, RecordsWithoutEntriesShowThePictureAndPageZero) {
     store.ClearBuyRecords();
     CDlgRecords& records = *services.recordsWindow;
     HWND rw = records.GetSafeHwnd();
-    records.ShowDialog();
+    OpenRecords();
     EXPECT_FALSE(records.hasRecords);
     EXPECT_TRUE(IsWindowVisible(records.emptyPicture));
     EXPECT_EQ(TextOf(records.pageLabel), L"0");
+    EXPECT_GE(WaitForInk(records.pageLabel, kDigitInk), kDigitInk);
     for (UINT button : {CDlgRecords::kNextId, CDlgRecords::kPrevId}) {
         ClickControl(rw, button);
         EXPECT_EQ(records.page, 0);

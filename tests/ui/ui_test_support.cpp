@@ -3,6 +3,7 @@
 #include "model/configure.h"
 #include "model/url_config.h"
 #include "model/vpn_config.h"
+#include "ui/kit/gdi.h"
 #include "ui/kit/gdiplus_session.h"
 #include "ui/kit/window.h"
 
@@ -38,6 +39,52 @@ void SetPurchaseEnabled(bool enabled) {
     Configure* configure = Configure::GetInstance();
     configure->GetUrlConfig()->SetStoreCheck(enabled ? "0.9" : configure->GetVpnConfig()->GetVersion());
     ASSERT_EQ(IsPurchaseEnabled(), enabled);
+}
+
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    std::vector<COLORREF> pixels;
+    if (w <= 0 || h <= 0) return pixels;
+    kit::WindowDC screen(nullptr);
+    kit::MemoryDC memory(screen);
+    void* bits = nullptr;
+    kit::Bitmap copy(kit::CreateDibSection32(screen, w, h, &bits));
+    if (!memory.Get() || !copy) return pixels;
+    kit::SelectGuard select(memory, copy);
+    BitBlt(memory, 0, 0, w, h, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    // The section is bottom-up: its last row is the area's first.
+    for (int y = h - 1; y >= 0; --y) {
+        const BYTE* p = static_cast<const BYTE*>(bits) + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, p += 4) pixels.push_back(RGB(p[2], p[1], p[0]));
+    }
+    return pixels;
+}
+
+int InkOnScreen(HWND control) {
+    RECT area{};
+    GetWindowRect(control, &area);
+    const int w = area.right - area.left;
+    const std::vector<COLORREF> pixels = ScreenPixels(area);
+    std::vector<bool> inked(static_cast<size_t>(w > 0 ? w : 0));
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const COLORREF c = pixels[i];
+        const bool dark = GetRValue(c) < 0xC0 || GetGValue(c) < 0xC0 || GetBValue(c) < 0xC0;
+        if (dark && c != RGB(0, 0, 0)) inked[i % static_cast<size_t>(w)] = true;
+    }
+    int columns = 0;
+    for (bool column : inked) columns += column;
+    return columns;
+}
+
+int WaitForInk(HWND control, int columns) {
+    const DWORD start = GetTickCount();
+    int ink = 0;
+    do {
+        PumpPending();  // the window paints first
+        ink = InkOnScreen(control);
+    } while (ink < columns && GetTickCount() - start < 3000);
+    return ink;
 }
 
 namespace {
