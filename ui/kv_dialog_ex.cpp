@@ -1,5 +1,6 @@
 #include "ui/kv_dialog_ex.h"
 #include "client/messages.h"
+#include "ui/kit/work_area.h"
 #include "ui/kv_shared_objects.h"
 
 namespace {
@@ -128,8 +129,9 @@ void CKvDialogEx::PlaceShadow(bool show) {
 
 void CKvDialogEx::BringToFront() {
     const UINT flags = SWP_HIDEWINDOW | SWP_NOREDRAW;
-    SetWindowPos(hwnd, HWND_TOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
-    SetWindowPos(hwnd, HWND_NOTOPMOST, GetSavedLeft(), GetSavedTop(), width, height, flags);
+    const POINT at = ShownPlace();
+    SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, width, height, flags);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, at.x, at.y, width, height, flags);
 }
 
 void CKvDialogEx::RaiseOnScreen() {
@@ -140,9 +142,15 @@ void CKvDialogEx::RaiseOnScreen() {
 
 void CKvDialogEx::Relayout() {
     if (shadow) shadow->FitHeight(height);  // before the move, which takes the shadow along
-    MoveWindow(hwnd, GetSavedLeft(), GetSavedTop(), width, height, TRUE);
+    const POINT at = ShownPlace();
+    MoveWindow(hwnd, at.x, at.y, width, height, TRUE);
+    // The move saves the place, but a window already there is not moved: the next window
+    // opens where this one stands either way.
+    if (TracksPosition()) SavedWindowPos = {static_cast<int>(at.x), static_cast<int>(at.y)};
     ApplyRoundRegion();
 }
+
+POINT CKvDialogEx::ShownPlace() { return kit::FitIntoWorkArea({GetSavedLeft(), GetSavedTop()}, {width, height}); }
 
 int CKvDialogEx::GetSavedLeft() { return SavedWindowPos.x; }
 int CKvDialogEx::GetSavedTop() { return SavedWindowPos.y; }

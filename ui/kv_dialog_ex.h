@@ -7,7 +7,8 @@
 
 // The base of every top-level window the user works with: a borderless white popup with a
 // grey rounded outline, its own title buttons, dragging by any free point, the one shared
-// window position, and a hook that sees every message from WM_USER up once, before the
+// window position (each window shows there, moved into its monitor's work area as little
+// as needed where it does not fit), and a hook that sees every message from WM_USER up once, before the
 // message map: from the window procedure, so that messages the system's own loops
 // dispatch (while the user moves or sizes a window) are not lost.
 // A window with a drop shadow makes it with CreateShadow; from then on the shadow is shown
@@ -47,7 +48,10 @@ public:
     std::unique_ptr<CStaticKv> CreateImageButton(UINT id);
     static int GetDesktopDpi();
     void ApplyRoundRegion();
-    // Into the topmost band and out again at the saved place, hidden and without
+    // The saved place, moved into the work area of its monitor as little as needed: every
+    // showing, and every change of size while shown, puts the window there (Relayout).
+    POINT ShownPlace();
+    // Into the topmost band and out again where it shows, hidden and without
     // redrawing: the window comes in front of the other windows before it is shown.
     void BringToFront();
     // The shown window raised over its shadow and the other windows on the screen itself.

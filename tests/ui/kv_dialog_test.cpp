@@ -255,6 +255,64 @@ TEST_F(KvDialogTest, PagesOpenWhereTheLastTrackingWindowStood) {
     EXPECT_EQ(o.top, 90);
 }
 
+// On the fixture's screen, with no taskbar, the work area is the whole screen.
+TEST_F(KvDialogTest, EveryShowingLiesInTheWorkAreaMovedAsLittleAsNeeded) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    PageDialog tall(715);  // as tall as the main window
+    ASSERT_TRUE(tall.Create(nullptr));
+    const LONG right = work.right - 322, bottom = work.bottom - 715;
+    struct Case {
+        const char* what;
+        POINT saved;
+        POINT shown;
+    } cases[] = {
+        {"room enough", {work.left + 100, work.top + 10}, {work.left + 100, work.top + 10}},
+        {"just room", {right, bottom}, {right, bottom}},
+        {"past the right and bottom edges", {right + 100, bottom + 1}, {right, bottom}},
+        {"past the bottom only", {150, work.bottom - 300}, {150, bottom}},
+        {"on a monitor that is gone, down left", {-5000, 9000}, {work.left, bottom}},
+        {"on a monitor that is gone, up right", {9000, -5000}, {right, work.top}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedWindowPos = {static_cast<int>(c.saved.x), static_cast<int>(c.saved.y)};
+        tall.ShowDialog();
+        const RECT r = WindowRect(tall.GetSafeHwnd());
+        EXPECT_EQ(r.left, c.shown.x);
+        EXPECT_EQ(r.top, c.shown.y);
+        EXPECT_EQ(r.bottom - r.top, 715);
+        // The next window opens where this one stands.
+        EXPECT_EQ(SavedWindowPos.x, c.shown.x);
+        EXPECT_EQ(SavedWindowPos.y, c.shown.y);
+        tall.HideDialog();
+    }
+
+    // Grown while shown: moved up as far as it grew past the bottom.
+    SavedWindowPos = {100, static_cast<int>(bottom)};
+    tall.ShowDialog();
+    tall.height = 765;
+    tall.Relayout();
+    EXPECT_EQ(WindowRect(tall.GetSafeHwnd()).top, work.bottom - 765);
+
+    // Taller than the screen: its top, with the title buttons, stays on it.
+    tall.height = work.bottom - work.top + 200;
+    SavedWindowPos = {100, 300};
+    tall.ShowDialog();
+    EXPECT_EQ(WindowRect(tall.GetSafeHwnd()).top, work.top);
+    tall.HideDialog();
+
+    // A window placed above the saved place (as the notice is) comes down onto the screen,
+    // and leaves the saved place alone.
+    FloatingDialog floating;
+    ASSERT_TRUE(floating.Create(nullptr));
+    SavedWindowPos = {200, 50};
+    floating.ShowDialog();
+    EXPECT_EQ(WindowRect(floating.GetSafeHwnd()).top, work.top);
+    EXPECT_EQ(WindowRect(floating.GetSafeHwnd()).left, 200);
+    EXPECT_EQ(SavedWindowPos.y, 50);
+}
+
 TEST_F(KvDialogTest, PressOnFreeAreaDragsAsCaptionPressUnlessRefused) {
     PageDialog dialog;
     ASSERT_TRUE(dialog.Create(nullptr));
