@@ -23,6 +23,12 @@ enum Column { kOrderLabel, kNameLabel, kPriceLabel, kDateLabel, kOrderValue, kNa
 
 HBITMAP LoadPicture(UINT id) { return LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id)); }
 
+COLORREF PictureColourAt(HBITMAP picture, int x, int y) {
+    kit::MemoryDC dc(nullptr);
+    kit::SelectGuard select(dc, picture);
+    return GetPixel(dc, x, y);
+}
+
 }  // namespace
 
 CDlgRecords::CDlgRecords(IDataStore* store)
@@ -67,6 +73,9 @@ void CDlgRecords::InitControls() {
                  145, 599);
     pageLabel = MakeStaticControl(hwnd, kPageLabelId, SS_CENTER | kClip, L"", 149, 602, 24, 18, FontYaHei90);
     SetWindowPos(pageLabel, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // The number has no background of its own: its box lies on the plate's flat middle and
+    // takes its colour.
+    pagePlateBrush.Reset(CreateSolidBrush(PictureColourAt(pagePlateImage, 15, 12)));
 
     RECT none{0, 0, 0, 0};
     prevButton.Create(L"STATIC", L"", WS_CHILD | SS_BITMAP | SS_NOTIFY | kClip, none, hwnd, kPrevId);
@@ -165,10 +174,6 @@ void CDlgRecords::HideRow(int row) {
 
 void CDlgRecords::OnCtlColorHook(HDC dc, HWND control, UINT) {
     const int id = GetDlgCtrlID(control);
-    if (id == static_cast<int>(kPageLabelId)) {
-        SetTextColor(dc, kPageColour);
-        return;
-    }
     if (id == static_cast<int>(kTitleId)) {
         SetTextColor(dc, kGrey);
         return;
@@ -216,7 +221,14 @@ bool CDlgRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         OnPaint();
         result = 0;
         return true;
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) != pageLabel || !pagePlateBrush) break;
+        SetTextColor(reinterpret_cast<HDC>(wParam), kPageColour);
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        result = reinterpret_cast<LRESULT>(pagePlateBrush.Get());
+        return true;
     default:
-        return CKvDialogEx::OnMessage(message, wParam, lParam, result);
+        break;
     }
+    return CKvDialogEx::OnMessage(message, wParam, lParam, result);
 }

@@ -64,4 +64,5 @@ private:
 
     IDataStore* const store;
     kit::Bitmap pagePlateImage, emptyImage;
+    kit::Brush pagePlateBrush;  // the page number's box, in the plate's colour
 };

@@ -336,8 +336,12 @@ TEST_F(CatalogueWindows, RecordsPageFiveAtATimeWithResolvedNames) {
     };
     EXPECT_EQ(records.page, 1);
     EXPECT_EQ(TextOf(records.pageLabel), L"1");
-    // Both are filled before the window shows, and are on the screen when it does.
+    // Both are filled before the window shows, and are on the screen when it does; the
+    // number stands on its plate, whose grey shows around it.
     EXPECT_GE(WaitForInk(records.pageLabel, kDigitInk), kDigitInk);
+    RECT number{};
+    GetWindowRect(records.pageLabel, &number);
+    EXPECT_EQ(ScreenPixels(number).front(), RGB(0xF2, 0xF3, 0xF5));
     EXPECT_GE(WaitForInk(records.GetDlgItem(CDlgRecords::kRowIds[0][4]), kTextInk), kTextInk);
     EXPECT_EQ(value(0, 4), L"NO1000");
     EXPECT_EQ(value(0, 5), L"月付套餐");
