@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "drive"))
 from driver import Driver  # noqa: E402
 from peers import PAGE_BYTES, PAGE_TITLE, PageServer, SlowServer, service_control  # noqa: E402
 from program_layout import CONNECT_FAILED, CONNECTING, IDLE, MAIN, Main, connected  # noqa: E402
-from tour import DEMO_ACCOUNT, DEMO_TRAFFIC, Tour, add_demo_account  # noqa: E402
+from program_layout import LOGIN, SERVERS, Control, Login, Servers  # noqa: E402
+from tour import DEMO_ACCOUNT, DEMO_PASSWORD, DEMO_TRAFFIC, Tour, add_demo_account  # noqa: E402
 
 PROXY_TYPE_PROXY = 2
 # A server port whose connections are not answered, and a local port of the servers'
@@ -49,6 +50,191 @@ class Args:
 def connections_to(ss_log, target):
     with open(ss_log, errors="replace") as f:
         return len(re.findall(r"connect to %s\b" % re.escape(target), f.read()))
+
+
+# The windows a small screen's test opens, by ids of their own controls, and what it clicks.
+CHANGE_PASSWORD = "1016,1007,1019"
+SERVICES = "1036,1038,1043"
+RECORDS = "1096,1100,1098"
+CHANGE_PASSWORD_LINK = Control(1018, 67, 667)
+BUY_LINK = Control(1025, 65, 439)          # in the account panel
+RECORDS_LINK = Control(1036, 282, 52)
+BACK = Control(1022, 23, 18)
+TASKBAR = 40
+
+
+class SmallScreen:
+    """An X screen of its own size, on a display number Xvfb finds free (-displayfd), with
+    a taskbar's height at its bottom kept out of the work area (_NET_WORKAREA, which Wine
+    reads as a window manager's). It does not reset when its last client goes, so that the
+    work area stays."""
+
+    def __init__(self, width, height):
+        self.work = (0, 0, width, height - TASKBAR)
+        ready, told = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(told), "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp",
+             "-dpi", "96", "-noreset"], pass_fds=(told,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(told)
+        number = b""
+        while not number.endswith(b"\n"):
+            part = os.read(ready, 16)
+            if not part:
+                self.stop()
+                raise RuntimeError("Xvfb did not start")
+            number += part
+        os.close(ready)
+        self.display = ":" + number.decode().strip()
+        subprocess.run(["xprop", "-display", self.display, "-root", "-f", "_NET_WORKAREA", "32c", "-set",
+                        "_NET_WORKAREA", "%d, %d, %d, %d" % self.work], check=True)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+
+
+def shown_windows(driver):
+    """{frozenset of child ids: (left, top, right, bottom)} of the program's shown windows
+    (its shadows, which hold no controls, left out)."""
+    windows = {}
+    for line in driver.run("windows"):
+        m = re.match(r"\S+ shown \((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) ex \S+ children ?(.*)$", line)
+        if m and m.group(5).strip():
+            ids = frozenset(int(i) for i in m.group(5).split())
+            windows[ids] = tuple(int(m.group(i)) for i in range(1, 5))
+    return windows
+
+
+def place_of(driver, window):
+    """The screen rectangle of the shown window holding the ids `window` ("1010,1002")."""
+    wanted = {int(i) for i in window.split(",")}
+    for ids, place in shown_windows(driver).items():
+        if wanted <= ids:
+            return place
+    raise AssertionError("no window %s shows" % window)
+
+
+def screen_pixels(display):
+    """(width, rows of RGB bytes) of what the X screen shows."""
+    ppm = subprocess.run(["import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"], check=True,
+                         stdin=subprocess.DEVNULL, capture_output=True, timeout=60).stdout
+    fields = ppm.split(maxsplit=4)  # P6, width, height, maximum, pixels
+    width, height = int(fields[1]), int(fields[2])
+    pixels = fields[4]
+    return width, [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+
+def ink_columns(screen, left, top, width, height):
+    """How many pixel columns of the box hold a pixel dark enough to be text (a channel
+    below 0xC0; pure black is a window not painted yet). A caret is a column or two."""
+    _, rows = screen
+    columns = set()
+    for row in rows[top:top + height]:
+        for x in range(left, left + width):
+            r, g, b = row[3 * x:3 * x + 3]
+            if min(r, g, b) < 0xC0 and (r, g, b) != (0, 0, 0):
+                columns.add(x)
+    return len(columns)
+
+
+def drawn_texts(test, tour, window, ids, shot, least=8):
+    """Each control of `ids` in the window: its text, read from the control, is drawn on
+    the screen where it stands, in at least `least` columns of a screenshot (a field's six
+    or more characters cover many; a caret one or two). Returns the texts."""
+    driver = tour.driver
+    tour.shot(shot)
+    left, top, _, _ = place_of(driver, window)
+    screen = screen_pixels(driver.env["DISPLAY"])
+    texts = {}
+    for cid, x, y, w, h, visible, _, text in driver.controls(window):
+        if cid not in ids or not visible:
+            continue
+        texts[cid] = text
+        with test.subTest(shot=shot, control=cid, text=text):
+            test.assertTrue(text, "the control holds no text")
+            test.assertGreaterEqual(ink_columns(screen, left + x, top + y, w, h), least, "not drawn")
+    return texts
+
+
+def assert_windows_on_the_screen(test, driver, work, step):
+    for ids, (left, top, right, bottom) in shown_windows(driver).items():
+        with test.subTest(step=step, window=sorted(ids)[:4]):
+            test.assertGreaterEqual(left, work[0])
+            test.assertGreaterEqual(top, work[1])
+            test.assertLessEqual(right, work[2])
+            test.assertLessEqual(bottom, work[3])
+
+
+def windows_on_a_small_screen(test, width, height):
+    """The program on a screen of that size with a taskbar: every window it shows lies in
+    the work area; the main window opens where the centred login window stood, moved up
+    only as far as it must; and what the fields and the page number hold is drawn."""
+    screen = SmallScreen(width, height)
+    test.addCleanup(screen.stop)
+    # The prefix's server takes the screen's size from the display it is started with.
+    subprocess.run([WINE_SERVER, "stop", "--prefix", Args.prefix])
+    test.addCleanup(subprocess.run, [WINE_SERVER, "start", "--prefix", Args.prefix],
+                    env=dict(os.environ, DISPLAY=Args.display))
+    test.addCleanup(subprocess.run, [WINE_SERVER, "stop", "--prefix", Args.prefix])
+    subprocess.run([WINE_SERVER, "start", "--prefix", Args.prefix], check=True,
+                   env=dict(os.environ, DISPLAY=screen.display))
+    drive = Driver(Args.build, Args.prefix, screen.display, desktop="VexaSmallScreen")
+    t = Tour(drive, os.path.join(Args.build, "ui", "VexaVPN.exe"), os.path.join(Args.shots, "%dx%d" % (width, height)),
+             say=lambda *_: None)
+    test.addCleanup(t.stop)
+    work = screen.work
+
+    # The login window starts centred; the main window opens where it stood, moved up just
+    # far enough for its bottom to meet the taskbar.
+    left = (work[2] - work[0] - 322) // 2
+    main = (left, work[3] - 715, left + 322, work[3])
+    t.start()
+    assert_windows_on_the_screen(test, drive, work, "started")
+    t.wait_start_settled()
+    if t.shows(MAIN):
+        test.assertEqual(place_of(drive, MAIN), main, "the main window's place")
+        assert_windows_on_the_screen(test, drive, work, "signed in by itself")
+        drive.click(MAIN, Main.SWITCH_ACCOUNT)
+        drive.wait(LOGIN)
+        # The login window opens where the main window stood.
+        test.assertEqual(place_of(drive, LOGIN)[:2], main[:2])
+        texts = drawn_texts(test, t, LOGIN, {Login.ACCOUNT.id, Login.PASSWORD.id}, "switched-account")
+        test.assertEqual(len(texts), 2, texts)
+    assert_windows_on_the_screen(test, drive, work, "login window")
+
+    t.sign_in()
+    test.assertEqual(place_of(drive, MAIN), main, "the main window's place")
+    assert_windows_on_the_screen(test, drive, work, "signed in")
+    drive.click(MAIN, Main.GROUP)
+    drive.wait(SERVERS)
+    assert_windows_on_the_screen(test, drive, work, "server list")
+    drive.click(SERVERS, Servers.BACK)
+    drive.wait(MAIN)
+
+    drive.click(MAIN, CHANGE_PASSWORD_LINK)
+    drive.wait(CHANGE_PASSWORD)
+    assert_windows_on_the_screen(test, drive, work, "change password")
+    texts = drawn_texts(test, t, CHANGE_PASSWORD, {1016}, "change-password")
+    test.assertEqual(texts, {1016: DEMO_PASSWORD})
+    drive.click(CHANGE_PASSWORD, BACK)
+    drive.wait(MAIN)
+
+    drive.click(MAIN, BUY_LINK)
+    drive.wait(SERVICES)
+    assert_windows_on_the_screen(test, drive, work, "service packages")
+    drive.click(SERVICES, RECORDS_LINK)
+    drive.wait(RECORDS)
+    assert_windows_on_the_screen(test, drive, work, "purchase records")
+    texts = drawn_texts(test, t, RECORDS, {1100}, "purchase-records", least=1)  # one digit
+    test.assertEqual(texts, {1100: "0"})  # the demo account has bought nothing
+    drive.click(RECORDS, BACK)
+    drive.wait(SERVICES)
+    drive.click(SERVICES, BACK)
+    drive.wait(MAIN)
+    assert_windows_on_the_screen(test, drive, work, "back to the main window")
+    t.close()
 
 
 class ProgramTest(unittest.TestCase):
@@ -155,6 +341,12 @@ class ProgramTest(unittest.TestCase):
         self.assertNotIn("vpnagent.exe", running)
         self.assert_proxy_off()
 
+
+    def test_windows_stay_on_a_1366_by_768_screen(self):
+        windows_on_a_small_screen(self, 1366, 768)
+
+    def test_windows_stay_on_a_1024_by_768_screen(self):
+        windows_on_a_small_screen(self, 1024, 768)
 
     def test_a_server_that_does_not_answer(self):
         """Given up after 5 s with the tips line saying so and ours off; then connect and
