@@ -34,6 +34,7 @@ void AsyncSocket::Adopt(AttachedSocket socket) {
     handle = socket.handle;
     skipsOnSuccess = socket.skipsOnSuccess;
     readState = ReadState::Idle;
+    lastArrival = GetTickCount();
 }
 
 AsyncSocket::Progress AsyncSocket::Connect(const sockaddr* address, int length, int& error) {
@@ -117,6 +118,7 @@ AsyncSocket::Read AsyncSocket::PostRead(uint8_t* into, size_t size, size_t& rece
     DWORD flags = 0;
     if (WSARecv(handle, &piece, 1, &bytes, &flags, &readRequest.overlapped, nullptr) == 0) {
         if (skipsOnSuccess) {
+            if (bytes > 0) lastArrival = GetTickCount();
             received = bytes;
             return bytes > 0 ? Read::Data : Read::End;
         }
@@ -138,6 +140,7 @@ void AsyncSocket::WaitForReadiness() {
     if (WSARecv(handle, &none, 1, &bytes, &flags, &readRequest.overlapped, nullptr) == 0) {
         // Ready already: the owner reads at once.
         if (skipsOnSuccess) {
+            lastArrival = GetTickCount();
             events.OnReadable(*this);
             return;
         }
@@ -202,6 +205,7 @@ void AsyncSocket::OnIoDone(IoRequest& request, DWORD bytes, DWORD error) {
         const bool wasWaiting = readState == ReadState::Waiting;
         const bool wasQuietening = quietening;
         quietening = false;
+        if (bytes > 0 || (wasWaiting && error == 0)) lastArrival = GetTickCount();
         if (wasWaiting) {
             readState = ReadState::Idle;  // ready: the owner's next Receive reads
         } else if (wasQuietening && bytes == 0 && (error == ERROR_OPERATION_ABORTED || error == 0)) {

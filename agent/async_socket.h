@@ -97,6 +97,9 @@ public:
 
     bool Valid() const { return handle != INVALID_SOCKET; }
     bool Writing() const { return writing; }
+    // When bytes last came from the peer (or the socket was taken on), whether or not the
+    // owner has read them yet: a slow stream is alive while this moves.
+    DWORD LastArrival() const { return lastArrival; }
 
 private:
     enum class ReadState { Idle, Reading, Landed, Waiting };
@@ -125,6 +128,7 @@ private:
     bool quietening = false;      // the read in flight is being cancelled to give its buffer back
     DWORD landedBytes = 0;
     DWORD landedError = 0;
+    DWORD lastArrival = 0;
 
     bool writing = false;
     bool connecting = false;

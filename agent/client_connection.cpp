@@ -1,5 +1,7 @@
 #include "agent/client_connection.h"
 
+#include <algorithm>
+
 #include "agent/random_bytes.h"
 #include "agent/server_dialer.h"
 #include "agent/socks5.h"
@@ -26,24 +28,8 @@ const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const ui
 
 }  // namespace
 
-void ConnectionList::Add(ClientConnection* connection) {
-    connection->previous = nullptr;
-    connection->next = first;
-    if (first) first->previous = connection;
-    first = connection;
-    ++count;
-}
-
-void ConnectionList::Remove(ClientConnection* connection) {
-    if (connection->previous) connection->previous->next = connection->next;
-    else first = connection->next;
-    if (connection->next) connection->next->previous = connection->previous;
-    connection->previous = connection->next = nullptr;
-    --count;
-}
-
-ClientConnection::ClientConnection(ServingContext& shared, std::shared_ptr<const ServingState> serving)
-    : LoopObject(shared.loop), context(shared), state(std::move(serving)), client(*this, *this, shared.buffers) {}
+ClientConnection::ClientConnection(ServingContext& shared)
+    : LoopObject(shared.loop), context(shared), client(*this, *this, shared.buffers) {}
 
 void ClientConnection::Start(AttachedSocket accepted) {
     context.connections.Add(this);
@@ -59,6 +45,11 @@ void ClientConnection::MarkActive() {
     quiet = false;
 }
 
+DWORD ClientConnection::QuietFor(DWORD now) const {
+    const DWORD sinceActivity = now - lastActivity;
+    return farEnd ? std::min(sinceActivity, now - farEnd->LastArrival()) : sinceActivity;
+}
+
 void ClientConnection::Close() {
     if (closed) return;
     closed = true;
@@ -72,7 +63,10 @@ void ClientConnection::DropFarEnd() {
     if (!farEnd) return;
     farEnd->Close();
     farEnd = nullptr;
+    // A write of `upOut` may still be reading it: its bytes stay as long as the connection.
+    if (farEndWriting) retired.push_back(std::move(upOut));
     farEndWriting = false;
+    upOut.clear();
 }
 
 // ---- reading the client -------------------------------------------------------------------
@@ -90,8 +84,8 @@ void ClientConnection::PumpUp() {
             if (farEndWriting || upEnded) return;
             break;
         case Stage::Forward:
-            // One request head at a time, or a bounded part of a body.
-            if (farEndWriting || inbox.size() > http::kMaxHeadSize) return;
+            // A bounded part of a body, or the next request waiting its turn.
+            if (farEndWriting || upEnded || inbox.size() > http::kMaxHeadSize) return;
             break;
         case Stage::Opening:
         case Stage::Closing: return;
@@ -126,6 +120,11 @@ void ClientConnection::ClientEnded() {
         upEnded = true;
         if (downEnded) Close();
         else farEnd->ShutdownSend();
+        return;
+    }
+    if (stage == Stage::Forward && exchange.Active() && exchange.RequestWhole()) {
+        // Asked in full: the answer still goes to it, then the connection ends.
+        upEnded = true;
         return;
     }
     // Before a tunnel runs, the client's end ends the whole connection.
@@ -233,12 +232,15 @@ void ClientConnection::ReadSocksRequest() {
 }
 
 void ClientConnection::ReadHttpHead() {
-    const size_t headLength = http::HeadLength(inbox);
-    if (headLength > 0) {
-        HandleHead(headLength);
-    } else if (inbox.size() > http::kMaxHeadSize) {
+    const size_t headLength = http::HeadLength(inbox, headScanned);
+    headScanned = headLength > 0 ? 0 : inbox.size();
+    // However the head arrives, whole or in pieces.
+    if ((headLength > 0 ? headLength : inbox.size()) > http::kMaxHeadSize) {
         context.log.Write("refused an over-long HTTP request head");
         AnswerAndClose(StatusResponse("431 Request Header Fields Too Large"));
+    } else if (headLength > 0) {
+        headAt = 0;
+        HandleHead(headLength);
     }
 }
 
@@ -256,23 +258,21 @@ void ClientConnection::HandleHead(size_t headLength) {
         Open(request.destination, Via::HttpConnect);
         return;
     }
-    if (!body.Start(head)) {
-        context.log.Write("refused a request body of unknown length");
+    if (!exchange.Begin(head, request)) {
+        context.log.Write("refused a request whose body length is ambiguous or malformed");
         AnswerAndClose(StatusResponse("400 Bad Request"));
         return;
     }
-    const std::string key = request.destination.ToString() + "|" +
-                            PolicyName(state->router->Decide(request.destination, state->ruleMode));
-    // A request elsewhere ends the far end of the one before, answered or not.
-    if (farEnd && (key != forwardKey || downEnded)) DropFarEnd();
+    // A kept far end serves the request when it goes where this one goes, the same way.
+    if (farEnd && (request.destination.ToString() != destination.ToString() ||
+                   !SameRoute(*routedBy, *context.state, request.destination)))
+        DropFarEnd();
     if (!farEnd) {
         Open(request.destination, Via::HttpForward);
         if (closed || stage != Stage::Forward) return;
-        forwardKey = key;
     }
     Record(head, request);
-    upOut = http::RewriteHead(head, request);
-    inBody = true;
+    upOut = exchange.TakeOriginHead();
     AdvanceForward();
     PumpDown();
 }
@@ -293,50 +293,38 @@ void ClientConnection::AdvanceForward() {
             upOut.clear();
             continue;
         }
-        if (inBody) {
-            if (body.Done()) {
-                inBody = false;
-                // The request is on its way: time to ready the next connection to the server.
-                if (policy == Policy::Proxy && context.dialer) context.dialer->Replenish();
-                continue;
-            }
+        if (exchange.Active() && !exchange.RequestWhole()) {
             if (inbox.empty()) return;
-            const size_t used = body.Consume(inbox.data(), inbox.size());
-            if (body.Failed()) {
+            const size_t used = exchange.TakeRequestBody(inbox.data(), inbox.size());
+            if (exchange.RequestMalformed()) {
                 context.log.Write("malformed chunked request body, connection closed");
                 Close();
                 return;
             }
             upOut.assign(inbox, 0, used);
             inbox.erase(0, used);
+            // The request is on its way: time to ready the next connection to the server.
+            if (exchange.RequestWhole() && policy == Policy::Proxy && context.dialer) context.dialer->Replenish();
             continue;
         }
-        // Between requests.
+        // The next request waits until this answer has gone to the client whole.
+        if (exchange.Active() || client.Writing()) return;
+        // Blank lines between requests are passed over.
+        while (inbox.size() >= 2 && inbox[0] == '\r' && inbox[1] == '\n') inbox.erase(0, 2);
         if (inbox.empty()) {
             headAt = 0;
             return;
         }
-        const size_t headLength = http::HeadLength(inbox);
-        if (headLength == 0) {
-            if (headAt == 0) headAt = GetTickCount();
-            if (inbox.size() > http::kMaxHeadSize) {
-                context.log.Write("refused an over-long HTTP request head");
-                AnswerAndClose(StatusResponse("431 Request Header Fields Too Large"));
-            }
-            return;
-        }
-        // The far end may change with this request: not while the last answer is being written.
-        if (client.Writing()) return;
-        headAt = 0;
-        HandleHead(headLength);
+        if (headAt == 0) headAt = GetTickCount();
+        ReadHttpHead();
+        return;
     }
 }
 
 void ClientConnection::Record(const http::RequestHead& head, const http::ProxyRequest& request) {
     link::UrlRecord record;
     record.method = head.method;
-    const std::string* host = head.Find("Host");
-    record.host = host ? *host : request.destination.host;
+    record.host = request.authority;
     record.url = request.url;
     record.protocol = head.version;
     const std::string* agent = head.Find("User-Agent");
@@ -349,26 +337,31 @@ void ClientConnection::Record(const http::RequestHead& head, const http::ProxyRe
 void ClientConnection::Open(const NetAddress& where, Via how) {
     destination = where;
     via = how;
-    if (where.port == context.port && state->own.Names(where)) {
+    const ServingState& state = *context.state;
+    policy = state.PolicyFor(where);
+    // Through the server a name is not resolved here, so one with our port cannot be told
+    // from this machine's own.
+    if (where.port == context.port &&
+        (state.own.Names(where) || (policy == Policy::Proxy && where.kind == NetAddress::Kind::Domain))) {
         context.log.Write("refused a request for the agent's own port: " + where.ToString());
         Refuse("508 Loop Detected", socks5::kNotAllowed);
         return;
     }
-    policy = state->router->Decide(where, state->ruleMode);
     if (policy == Policy::Reject) {
         Refuse("403 Forbidden", socks5::kNotAllowed);
         return;
     }
+    routedBy = context.state;
     if (policy == Policy::Direct) {
-        farEnd = new DirectFarEnd(context, *this, where, state);
+        farEnd = new DirectFarEnd(context, *this, where, routedBy);
     } else {
-        std::vector<uint8_t> salt(state->server.spec.keySize);
+        std::vector<uint8_t> salt(state.server.spec.keySize);
         if (!FillRandom(salt.data(), salt.size())) {
             context.log.Write("server connection failed: no random salt");
             Close();
             return;
         }
-        farEnd = new ServerFarEnd(context, *this, where, state, salt);
+        farEnd = new ServerFarEnd(context, *this, where, routedBy, salt);
     }
     answered = false;
     asking = false;
@@ -386,18 +379,33 @@ void ClientConnection::Open(const NetAddress& where, Via how) {
         stage = Stage::Forward;
         return;
     }
-    const bool nameChecked = where.kind == NetAddress::Kind::Domain && where.port == context.port;
-    if (how == Via::Socks && policy == Policy::Proxy && !nameChecked) {
+    if (how == Via::Socks && policy == Policy::Proxy) {
         // The server was reached when it was configured, and usually a connection to it is
         // ready: answer at once, so the address header travels while the client sends its
         // first bytes. Should the server fail now, the client sees its connection close.
-        // (A name with our own port is looked up first, and answered then.)
         Answer(socks5::BuildReply(socks5::kSucceeded));
         if (!closed) StartTunnel();
         return;
     }
     stage = Stage::Opening;
     if (progress == FarEnd::Progress::Done) Opened();
+}
+
+bool ClientConnection::Reroute() {
+    if (closed || !farEnd || SameRoute(*routedBy, *context.state, destination)) return false;
+    if (stage == Stage::Opening) {
+        // Not answered yet: opened again on the new route.
+        DropFarEnd();
+        Open(destination, via);
+        return closed;
+    }
+    if (stage == Stage::Forward && !exchange.Active()) {
+        // Kept for a next request, which is routed anew when it comes.
+        DropFarEnd();
+        return false;
+    }
+    Close();
+    return true;
 }
 
 void ClientConnection::OnFarEndOpened(FarEnd::Opened result) {
@@ -408,10 +416,7 @@ void ClientConnection::OnFarEndOpened(FarEnd::Opened result) {
         return;
     case FarEnd::Opened::OwnAddress:
         context.log.Write("refused a request for the agent's own port: " + destination.ToString());
-        if (stage == Stage::Opening || (stage == Stage::Forward && !answered))
-            Refuse("508 Loop Detected", socks5::kNotAllowed);
-        else
-            Close();
+        GiveUpOnFarEnd("508 Loop Detected", socks5::kNotAllowed);
         return;
     case FarEnd::Opened::Failed: {
         std::string line = PolicyName(policy);
@@ -439,7 +444,7 @@ void ClientConnection::FarEndTimedOut() {
 
 void ClientConnection::GiveUpOnFarEnd(const char* httpStatus, uint8_t socksReply) {
     // A client still waiting for our answer hears why; one in a tunnel sees it close.
-    if (stage == Stage::Opening || (stage == Stage::Forward && !answered)) Refuse(httpStatus, socksReply);
+    if (stage == Stage::Opening || (stage == Stage::Forward && !exchange.ClientHeard())) Refuse(httpStatus, socksReply);
     else Close();
 }
 
@@ -481,6 +486,10 @@ void ClientConnection::PumpDown() {
         answered = true;
         asking = false;
         MarkActive();
+        if (stage == Stage::Forward) {
+            if (!PassAnswer(data, length)) return;
+            continue;
+        }
         // The far end's buffer is lent to the write until it ends.
         if (client.Send(data, length, farEnd) == AsyncSocket::Progress::Failed) {
             Close();
@@ -489,14 +498,61 @@ void ClientConnection::PumpDown() {
     }
 }
 
+bool ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
+    if (!exchange.Active()) {
+        // Nothing was asked: an origin that speaks now cannot be given the next request.
+        DropFarEnd();
+        return false;
+    }
+    std::string own;
+    size_t passed = 0;
+    const http::HttpExchange::Answer taken =
+        exchange.TakeAnswer(reinterpret_cast<const char*>(data), length, own, passed);
+    if (taken == http::HttpExchange::Answer::Bad) {
+        context.log.Write(destination.ToString() + ": malformed or ambiguous answer, not passed on");
+        GiveUpOnAnswer();
+        return false;
+    }
+    if (!own.empty()) {
+        Answer(std::move(own));
+    } else if (passed > 0 && client.Send(data, passed, farEnd) == AsyncSocket::Progress::Failed) {
+        Close();
+        return false;
+    }
+    if (closed) return false;
+    if (taken == http::HttpExchange::Answer::More) return true;
+    FinishExchange();
+    return false;
+}
+
+void ClientConnection::FinishExchange() {
+    if (!exchange.KeepOrigin()) DropFarEnd();
+    if (upEnded || !exchange.KeepClient()) {
+        CloseAfterWrites();
+        return;
+    }
+    AdvanceForward();
+    PumpUp();
+}
+
+void ClientConnection::GiveUpOnAnswer() {
+    DropFarEnd();
+    // The client hears why while nothing of the answer has reached it; else it sees the end.
+    if (!exchange.ClientHeard()) AnswerAndClose(StatusResponse("502 Bad Gateway"));
+    else CloseAfterWrites();
+}
+
 void ClientConnection::FarEndEnded(FarEnd::Read how) {
     if (how == FarEnd::Read::Forged)
         context.log.Write(destination.ToString() + ": server data failed authentication, closed");
     if (stage == Stage::Forward) {
-        downEnded = true;
-        // The answer ends with the far end's connection: the client must see that end.
-        if (!answered) AnswerAndClose(StatusResponse("502 Bad Gateway"));
-        else CloseAfterWrites();
+        if (!exchange.Active()) {
+            // A kept far end gone between requests: the next one opens another.
+            DropFarEnd();
+            return;
+        }
+        if (how == FarEnd::Read::End && exchange.AnswerEnded() == http::HttpExchange::Answer::Done) FinishExchange();
+        else GiveUpOnAnswer();
         return;
     }
     if (how != FarEnd::Read::End) {
@@ -513,12 +569,12 @@ void ClientConnection::FarEndEnded(FarEnd::Read how) {
 
 // ---- our own words --------------------------------------------------------------------------
 
-void ClientConnection::Answer(const std::string& bytes) {
+void ClientConnection::Answer(std::string bytes) {
     if (client.Writing()) {
         answerNext += bytes;
         return;
     }
-    answer = bytes;
+    answer = std::move(bytes);
     SendAnswer();
 }
 
@@ -536,8 +592,8 @@ void ClientConnection::Refuse(const char* httpStatus, uint8_t socksReply) {
     else AnswerAndClose(StatusResponse(httpStatus));
 }
 
-void ClientConnection::AnswerAndClose(const std::string& bytes) {
-    Answer(bytes);
+void ClientConnection::AnswerAndClose(std::string bytes) {
+    Answer(std::move(bytes));
     CloseAfterWrites();
 }
 
@@ -603,7 +659,9 @@ bool ClientConnection::CheckDeadlines(DWORD now) {
     case Stage::Tunnel:
     case Stage::Forward: break;
     }
-    if ((asking && now - askedAt >= kFarEndDeadlineMs) ||
+    // Bytes on their way from the far end are an answer, whole data or not.
+    const bool farEndSpoke = farEnd && static_cast<int32_t>(farEnd->LastArrival() - askedAt) > 0;
+    if ((asking && !farEndSpoke && now - askedAt >= kFarEndDeadlineMs) ||
         (farEnd && !farEnd->Connected() && now - openedAt >= kFarEndDeadlineMs)) {
         FarEndTimedOut();
         return true;
@@ -613,7 +671,7 @@ bool ClientConnection::CheckDeadlines(DWORD now) {
         Close();
         return true;
     }
-    if (now - lastActivity >= state->limits.idleTimeoutMs) {
+    if (QuietFor(now) >= context.state->limits.idleTimeoutMs) {
         ++context.closes.idle;
         Close();
         return true;

@@ -3,26 +3,34 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agent/async_socket.h"
 #include "agent/buffer_pool.h"
 #include "agent/far_end.h"
-#include "agent/http_request.h"
+#include "agent/http_exchange.h"
 #include "agent/serving_context.h"
 
 // One client of the proxy, from its first byte to its end: HTTP proxy or SOCKS5, told apart by
-// the first byte; the request read against a deadline; the far end opened as the rules say,
-// never the agent's own port; then the bytes relayed both ways, or plain-HTTP requests
-// forwarded one after another. Loop thread only.
+// the first byte; the request read against a deadline; the far end opened on the route the
+// serving state in force gives, never the agent's own port; then the bytes relayed both
+// ways, or plain-HTTP exchanges forwarded one after another, each routed when it is taken
+// up. A change of the serving state closes what it reroutes. Loop thread only.
 class ClientConnection : public LoopObject, private AsyncSocket::Events, private FarEnd::Events {
 public:
-    ClientConnection(ServingContext& context, std::shared_ptr<const ServingState> state);
+    explicit ClientConnection(ServingContext& context);
 
     // Serves an accepted socket, readied for the loop.
     void Start(AttachedSocket accepted);
     // Acts on the deadlines that have passed: called now and then by the server. True when
     // that took work (closing, giving buffers back), which the server spreads out.
     bool CheckDeadlines(DWORD now);
+    // The serving state has changed: what it routes elsewhere ends (a kept far end between
+    // requests just goes, a connection not yet answered opens again). True when the
+    // connection was closed.
+    bool Reroute();
+    // How long nothing has arrived from either side.
+    DWORD QuietFor(DWORD now) const;
     // Ends both sides at once.
     void Close();
 
@@ -52,7 +60,13 @@ private:
     void ReadHttpHead();
     // One proxy request whose head is the first `headLength` bytes of `inbox`.
     void HandleHead(size_t headLength);
+    // A forwarded request's head and body on their way, then the next request once the
+    // answer has gone whole.
     void AdvanceForward();
+    // Part of a forwarded answer; false when the far end is not to be read on now.
+    bool PassAnswer(const uint8_t* data, size_t length);
+    void FinishExchange();
+    void GiveUpOnAnswer();
     void Open(const NetAddress& where, Via how);
     void Opened();
     void OpenFailed();
@@ -67,26 +81,28 @@ private:
     void Record(const http::RequestHead& head, const http::ProxyRequest& request);
 
     // Our own words to the client, after anything being written; closing after them.
-    void Answer(const std::string& bytes);
-    void AnswerAndClose(const std::string& bytes);
+    void Answer(std::string bytes);
+    void AnswerAndClose(std::string bytes);
     void Refuse(const char* httpStatus, uint8_t socksReply);
     bool SendAnswer();
     void CloseAfterWrites();
 
     ServingContext& context;
-    const std::shared_ptr<const ServingState> state;
     AsyncSocket client;
     FarEnd* farEnd = nullptr;
     Stage stage = Stage::Sniffing;
     Via via = Via::Socks;
     NetAddress destination;
     Policy policy = Policy::Proxy;
+    std::shared_ptr<const ServingState> routedBy;  // the state the far end was opened under
     bool closed = false;
 
     std::string inbox;        // client bytes not yet acted on, outside a tunnel
+    size_t headScanned = 0;   // bytes of `inbox` looked at for the end of a head
     std::string upOut;        // bytes of ours on their way to the far end
+    std::vector<std::string> retired;  // those a dropped far end's write may still read
     bool farEndWriting = false;
-    bool upEnded = false;
+    bool upEnded = false;     // the client has ended its side
     bool downEnded = false;
     bool answered = false;    // the far end has sent something
     bool firstSent = false;   // client bytes have gone to the far end
@@ -96,10 +112,7 @@ private:
     bool answering = false;
     bool closeAfterWrites = false;
 
-    // Forwarding plain-HTTP requests.
-    http::BodyTracker body;
-    bool inBody = false;
-    std::string forwardKey;   // destination and policy of the far end in use
+    http::HttpExchange exchange;  // the plain-HTTP request being forwarded
 
     DWORD startedAt = 0;      // accepted
     DWORD openedAt = 0;       // far end opening

@@ -29,28 +29,6 @@ FarEnd::FarEnd(ServingContext& shared, Events& owner, const NetAddress& where,
       state(std::move(serving)),
       socket(*this, *this, shared.buffers) {}
 
-bool FarEnd::LookUp() {
-    lookup = std::make_shared<LookupTicket>();
-    // The ticket, not a hold, guards this object: a stop need not wait for a slow lookup.
-    const bool started = LookUpName(context.lookups, loop.Mailbox(), lookup, destination.host, destination.port,
-                                    [this](std::vector<ResolvedAddress> found, int code) {
-                                        lookup.reset();
-                                        if (!closed) OnLookedUp(std::move(found), code);
-                                    });
-    if (!started) error = "no thread to resolve " + destination.host;
-    return started;
-}
-
-bool FarEnd::LeadsToOwnPort(const std::vector<ResolvedAddress>& found) const {
-    for (const ResolvedAddress& address : found) {
-        NetAddress resolved;
-        if (FromSocketAddress(address.address, resolved) && resolved.port == context.port &&
-            state->own.Names(resolved))
-            return true;
-    }
-    return false;
-}
-
 void FarEnd::ShutdownSend() {
     if (!connected || writeQueued || socket.Writing()) shutdownWanted = true;
     else socket.ShutdownSend();
@@ -112,6 +90,28 @@ void FarEnd::OnWritten(AsyncSocket&, bool ok) {
     Shrink(queued);
     events.OnFarEndWritten(ok);
     if (!closed && ok && shutdownWanted && !socket.Writing()) socket.ShutdownSend();
+}
+
+bool DirectFarEnd::LookUp() {
+    lookup = std::make_shared<LookupTicket>();
+    // The ticket, not a hold, guards this object: a stop need not wait for a slow lookup.
+    const bool started = LookUpName(context.lookups, loop.Mailbox(), lookup, destination.host, destination.port,
+                                    [this](std::vector<ResolvedAddress> found, int code) {
+                                        lookup.reset();
+                                        if (!closed) OnLookedUp(std::move(found), code);
+                                    });
+    if (!started) error = "no thread to resolve " + destination.host;
+    return started;
+}
+
+bool DirectFarEnd::LeadsToOwnPort(const std::vector<ResolvedAddress>& found) const {
+    for (const ResolvedAddress& address : found) {
+        NetAddress resolved;
+        if (FromSocketAddress(address.address, resolved) && resolved.port == context.port &&
+            state->own.Names(resolved))
+            return true;
+    }
+    return false;
 }
 
 FarEnd::Progress DirectFarEnd::Open() {
@@ -191,23 +191,6 @@ ServerFarEnd::~ServerFarEnd() {
 }
 
 FarEnd::Progress ServerFarEnd::Open() {
-    if (destination.kind == NetAddress::Kind::Domain && destination.port == context.port)
-        return LookUp() ? Progress::Pending : Progress::Failed;
-    return ConnectServer();
-}
-
-void ServerFarEnd::OnLookedUp(std::vector<ResolvedAddress> found, int) {
-    // A name this machine cannot resolve is left to the server.
-    if (LeadsToOwnPort(found)) {
-        events.OnFarEndOpened(Opened::OwnAddress);
-        return;
-    }
-    const Progress progress = ConnectServer();
-    if (progress == Progress::Done) MadeConnection();
-    else if (progress == Progress::Failed) events.OnFarEndOpened(Opened::Failed);
-}
-
-FarEnd::Progress ServerFarEnd::ConnectServer() {
     const NetAddress& server = state->server.address;
     AttachedSocket spare;
     if (context.dialer && context.dialer->Take(server, spare)) {
@@ -222,7 +205,8 @@ FarEnd::Progress ServerFarEnd::ConnectServer() {
     if (ToSocketAddress(server, address, length))
         progress = socket.Connect(reinterpret_cast<const sockaddr*>(&address), length, code);
     if (progress == Progress::Done) connected = true;
-    if (progress == Progress::Failed) error = "cannot connect to " + server.ToString() + " error " + std::to_string(code);
+    if (progress == Progress::Failed)
+        error = "cannot connect to " + server.ToString() + " error " + std::to_string(code);
     return progress;
 }
 

@@ -55,18 +55,14 @@ public:
 
     bool Connected() const { return connected; }
     const std::string& Error() const { return error; }
+    // When bytes last came from the far side, whole data or not: through the server a chunk
+    // may take long to complete, and the connection is alive meanwhile.
+    DWORD LastArrival() const { return socket.LastArrival(); }
 
 protected:
     FarEnd(ServingContext& context, Events& events, const NetAddress& destination,
            std::shared_ptr<const ServingState> state);
     ~FarEnd() override = default;
-
-    // Resolves the destination's name on a lookup thread; OnLookedUp follows. False when no
-    // thread could take it (Error says so).
-    bool LookUp();
-    virtual void OnLookedUp(std::vector<ResolvedAddress> found, int code) = 0;
-    // Whether one of the addresses is the agent's own port.
-    bool LeadsToOwnPort(const std::vector<ResolvedAddress>& found) const;
 
     // Sends bytes, holding a copy when the connection is not made yet.
     Progress Write(const uint8_t* data, size_t length, LoopObject& lender);
@@ -81,7 +77,7 @@ protected:
     Events& events;
     const NetAddress destination;
     const std::shared_ptr<const ServingState> state;
-    std::shared_ptr<LookupTicket> lookup;
+    std::shared_ptr<LookupTicket> lookup;  // a name being resolved
     AsyncSocket socket;
     bool connected = false;
     bool closed = false;
@@ -107,7 +103,12 @@ public:
 
 private:
     void OnConnected(AsyncSocket& socket, int error) override;
-    void OnLookedUp(std::vector<ResolvedAddress> found, int code) override;
+    // Resolves the destination's name on a lookup thread; OnLookedUp follows. False when no
+    // thread could take it (Error says so).
+    bool LookUp();
+    void OnLookedUp(std::vector<ResolvedAddress> found, int code);
+    // Whether one of the addresses is the agent's own port.
+    bool LeadsToOwnPort(const std::vector<ResolvedAddress>& found) const;
     // Tries the addresses left in turn.
     Progress ConnectNext();
 
@@ -118,8 +119,7 @@ private:
 
 // Through the server: the Shadowsocks stream, with the address header leading the first
 // chunk. Once the way back has carried enough to be a download, its chunks are opened on
-// workers. A name with the agent's own port is resolved here first: a server on this
-// machine would otherwise connect the agent to itself.
+// workers. No name is resolved here: the server resolves it.
 class ServerFarEnd : public FarEnd, public DownloadPipeline::Events {
 public:
     // `salt` is this connection's random salt.
@@ -132,9 +132,7 @@ public:
     Read Receive(const uint8_t*& data, size_t& length) override;
 
 private:
-    Progress ConnectServer();
     void OnConnected(AsyncSocket& socket, int error) override;
-    void OnLookedUp(std::vector<ResolvedAddress> found, int code) override;
     void OnReadable(AsyncSocket& socket) override;
     void OnWritten(AsyncSocket& socket, bool ok) override;
     void OnBatchReady() override;

@@ -17,7 +17,9 @@ constexpr int kWorkPerTick = 64;
 
 ProxyServer::ProxyServer(AgentLog& log, TrafficCounter& traffic, UrlRecordQueue& urls, WorkerPool& crypto,
                          WorkerPool& lookups, std::shared_ptr<const ServingState> initial)
-    : context(log, traffic, urls, loop, crypto, lookups), state(std::move(initial)) {}
+    : context(log, traffic, urls, loop, crypto, lookups) {
+    context.state = std::move(initial);
+}
 
 ProxyServer::~ProxyServer() {
     if (!started) return;
@@ -48,7 +50,18 @@ bool ProxyServer::Start(uint16_t listenPort, std::string& error) {
 }
 
 void ProxyServer::SetState(std::shared_ptr<const ServingState> next) {
-    loop.Post([this, next] { state = next; });
+    loop.Post([this, next] { Reroute(next); });
+}
+
+void ProxyServer::Reroute(std::shared_ptr<const ServingState> next) {
+    context.state = std::move(next);
+    int closed = 0;
+    for (ClientConnection* connection = context.connections.First(); connection;) {
+        ClientConnection* following = connection->next;  // it may close
+        if (connection->Reroute()) ++closed;
+        connection = following;
+    }
+    if (closed > 0) context.log.Write("closed " + std::to_string(closed) + " connections the new route does not take");
 }
 
 void ProxyServer::Begin() {
@@ -58,17 +71,19 @@ void ProxyServer::Begin() {
 }
 
 void ProxyServer::OnAccepted(AttachedSocket socket) {
-    if (stopping || context.connections.Count() >= state->limits.maxClients) {
-        // Refused at once, with a reset: the client learns now, and nothing lingers.
+    if (stopping) {
+        // Refused at once, with a reset: nothing lingers.
         const linger abortive{1, 0};
         setsockopt(socket.handle, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
         closesocket(socket.handle);
-        if (stopping) return;
-        ++context.closes.refused;
-        loop.TickWithin(kTickMs);
         return;
     }
-    auto* connection = new ClientConnection(context, state);
+    if (context.connections.Count() >= context.state->limits.maxClients) {
+        // Room for the newcomer: idle or dripping connections cannot keep new clients out.
+        context.connections.Quietest(GetTickCount())->Close();
+        ++context.closes.evicted;
+    }
+    auto* connection = new ClientConnection(context);
     connection->Start(socket);
     loop.TickWithin(kTickMs);
 }
@@ -90,16 +105,16 @@ DWORD ProxyServer::OnTick(DWORD now) {
         ReportCloses();
     }
     const CloseCounts& closes = context.closes;
-    const bool toReport = closes.refused || closes.requestLate || closes.farEndLate || closes.idle;
+    const bool toReport = closes.evicted || closes.requestLate || closes.farEndLate || closes.idle;
     if (context.connections.Count() > 0 || toReport) wait = std::min(wait, kTickMs);
     return wait;
 }
 
 void ProxyServer::ReportCloses() {
     CloseCounts& closes = context.closes;
-    if (closes.refused)
-        context.log.Write("refused " + std::to_string(closes.refused) + " connections over the limit of " +
-                          std::to_string(state->limits.maxClients));
+    if (closes.evicted)
+        context.log.Write("closed " + std::to_string(closes.evicted) + " connections quiet longest at the limit of " +
+                          std::to_string(context.state->limits.maxClients) + " to make room for new clients");
     if (closes.requestLate)
         context.log.Write("closed " + std::to_string(closes.requestLate) +
                           " connections whose request did not come in time");

@@ -13,8 +13,9 @@ class ServerDialer;
 
 // The local proxy port on 127.0.0.1, served by one event loop: every connection lives on the
 // loop thread; the accepting thread and workers only ready sockets, open downloads and resolve
-// names. Beyond the cap a new client is refused at once. Lives for one period of serving; destroying it closes the port and every
-// connection and waits for the loop to end.
+// names. At the cap, the connection quiet longest makes room for a new client. Lives for one
+// period of serving; destroying it closes the port and every connection and waits for the
+// loop to end.
 class ProxyServer : private EventLoop::Clock {
 public:
     ProxyServer(AgentLog& log, TrafficCounter& traffic, UrlRecordQueue& urls, WorkerPool& crypto,
@@ -25,7 +26,8 @@ public:
 
     bool Start(uint16_t port, std::string& error);
     uint16_t Port() const { return port; }
-    // New connections take this state; live ones keep theirs. Any thread.
+    // Every request from now on is routed by this state, and what it routes elsewhere is
+    // closed. Any thread.
     void SetState(std::shared_ptr<const ServingState> next);
 
 private:
@@ -33,6 +35,7 @@ private:
     DWORD OnTick(DWORD now) override;
     void OnAccepted(AttachedSocket socket);
     void Begin();
+    void Reroute(std::shared_ptr<const ServingState> next);
     void Stop();
     void ReportCloses();
 
@@ -40,7 +43,6 @@ private:
     ServingContext context;
     uint16_t port = 0;
     bool started = false;
-    std::shared_ptr<const ServingState> state;
     std::unique_ptr<Acceptor> acceptor;  // its thread only posts to the loop
     ServerDialer* dialer = nullptr;
     bool stopping = false;

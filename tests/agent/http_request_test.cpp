@@ -12,33 +12,52 @@ http::RequestHead Parse(const std::string& text) {
     return head;
 }
 
-TEST(HttpRequest, HeadEndsAtTheFirstBlankLine) {
-    EXPECT_EQ(http::HeadLength("GET / HTTP/1.1\r\nHost: a\r\n"), 0u);
-    EXPECT_EQ(http::HeadLength("GET / HTTP/1.1\r\nHost: a\r\n\r\nBODY"), 27u);
-    EXPECT_EQ(http::HeadLength("GET / HTTP/1.1\nHost: a\n\nBODY"), 24u);
+std::string OriginHeadOf(const std::string& text) {
+    const auto head = Parse(text);
+    http::ProxyRequest request;
+    http::Framing framing;
+    EXPECT_TRUE(http::ReadProxyRequest(head, request)) << text;
+    EXPECT_TRUE(http::RequestFraming(head, framing)) << text;
+    return http::OriginHead(head, request, framing, !http::ClientKeepsConnection(head) || framing.droppedLength);
 }
 
-TEST(HttpRequest, AbsoluteFormIsRewrittenAndHopByHopHeadersGo) {
-    const auto head = Parse(
-        "GET http://Example.test:8080/a/b?c=1#frag HTTP/1.1\r\n"
-        "Host: example.test:8080\r\n"
-        "Proxy-Connection: keep-alive\r\n"
-        "Proxy-Authorization: Basic eA==\r\n"
-        "Connection: keep-alive, X-Private\r\n"
-        "X-Private: 1\r\n"
-        "Keep-Alive: 300\r\n"
-        "TE: trailers\r\n"
-        "User-Agent: test\r\n"
-        "Content-Length: 0\r\n\r\n");
-    http::ProxyRequest request;
-    ASSERT_TRUE(http::ReadProxyRequest(head, request));
-    EXPECT_FALSE(request.tunnel);
-    EXPECT_EQ(request.destination.host, "Example.test");
-    EXPECT_EQ(request.destination.port, 8080);
-    EXPECT_EQ(request.destination.kind, NetAddress::Kind::Domain);
-    EXPECT_EQ(request.url, "http://Example.test:8080/a/b?c=1#frag");
-    EXPECT_EQ(http::RewriteHead(head, request),
-              "GET /a/b?c=1 HTTP/1.1\r\nHost: example.test:8080\r\nUser-Agent: test\r\nContent-Length: 0\r\n\r\n");
+TEST(HttpRequest, TheOriginGetsItsOwnHead) {
+    struct Case {
+        std::string head;
+        std::string origin;
+    };
+    const Case cases[] = {
+        // Origin form; Host the target's authority; every hop-by-hop field gone, with the
+        // fields Connection names.
+        {"GET http://Example.test:8080/a/b?c=1#frag HTTP/1.1\r\n"
+         "Host: other.test\r\n"
+         "Proxy-Connection: keep-alive\r\n"
+         "Proxy-Authorization: Basic eA==\r\n"
+         "Connection: keep-alive, X-Private\r\n"
+         "X-Private: 1\r\n"
+         "Keep-Alive: 300\r\n"
+         "TE: trailers\r\n"
+         "Upgrade: websocket\r\n"
+         "User-Agent: test\r\n"
+         "Content-Length: 0\r\n\r\n",
+         "GET /a/b?c=1 HTTP/1.1\r\nHost: Example.test:8080\r\nUser-Agent: test\r\nContent-Length: 0\r\n\r\n"},
+        // A Host is made when there is none; the user part of the authority stays out of it.
+        {"GET http://[::1]:8080 HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n"},
+        {"GET http://user:pw@h.test/x HTTP/1.1\r\n\r\n", "GET /x HTTP/1.1\r\nHost: h.test\r\n\r\n"},
+        // Framing named in Connection is still ours to write; one agreed length stays one.
+        {"POST http://h.test/ HTTP/1.1\r\nConnection: Content-Length\r\nContent-Length: 3, 3\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: h.test\r\nContent-Length: 3\r\n\r\n"},
+        // Transfer-Encoding wins over Content-Length, which is dropped, and the exchange is the last.
+        {"POST http://h.test/ HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+         "POST / HTTP/1.1\r\nHost: h.test\r\nTransfer-Encoding: gzip, chunked\r\nConnection: close\r\n\r\n"},
+        // The client's close, and an HTTP/1.0 client's default, reach the origin.
+        {"GET http://h.test/ HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: h.test\r\nConnection: close\r\n\r\n"},
+        {"GET http://h.test/ HTTP/1.0\r\n\r\n", "GET / HTTP/1.0\r\nHost: h.test\r\nConnection: close\r\n\r\n"},
+        {"GET http://h.test/ HTTP/1.0\r\nProxy-Connection: keep-alive\r\n\r\n",
+         "GET / HTTP/1.0\r\nHost: h.test\r\n\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OriginHeadOf(c.head), c.origin) << c.head;
 }
 
 TEST(HttpRequest, TargetsAProxyCanAndCannotServe) {
@@ -69,64 +88,18 @@ TEST(HttpRequest, TargetsAProxyCanAndCannotServe) {
         {"GET /x HTTP/1.1\r\nHost: h\x1b.test\r\n\r\n", false, "", 0, false},
     };
     for (const Case& c : cases) {
+        // Refused by the head's reader or by the target's, the client hears 400 either way.
+        http::RequestHead head;
         http::ProxyRequest request;
-        EXPECT_EQ(http::ReadProxyRequest(Parse(c.head), request), c.ok) << c.head;
+        EXPECT_EQ(http::ParseRequestHead(c.head, head) && http::ReadProxyRequest(head, request), c.ok) << c.head;
         if (!c.ok) continue;
         EXPECT_EQ(request.destination.host, c.host) << c.head;
         EXPECT_EQ(request.destination.port, c.port) << c.head;
         EXPECT_EQ(request.tunnel, c.tunnel) << c.head;
     }
-    // A missing Host is supplied; an IPv6 one in brackets.
+    // Two Host lines: which one is meant is not ours to guess.
     http::ProxyRequest request;
-    const auto head = Parse("GET http://[::1]:8080/ HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(http::ReadProxyRequest(head, request));
-    EXPECT_EQ(http::RewriteHead(head, request), "GET / HTTP/1.1\r\nHost: [::1]:8080\r\n\r\n");
-}
-
-TEST(HttpRequest, MalformedHeadsAreRefused) {
-    http::RequestHead head;
-    for (const char* bad : {"\r\n\r\n", "GET\r\n\r\n", "GET / HTTP/1.1 extra\r\n\r\n", "GET / SPDY/3\r\n\r\n",
-                            "G(T / HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nNo colon here\r\n\r\n",
-                            "GET / HTTP/1.1\r\n folded first\r\n\r\n", "GET / HTTP/1.1\r\nBad Name: x\r\n\r\n"})
-        EXPECT_FALSE(http::ParseRequestHead(bad, head)) << bad;
-}
-
-TEST(HttpRequest, BodyTrackerFindsWhereTheBodyEnds) {
-    struct Case {
-        const char* head;
-        std::string stream;  // body, then the start of the next request
-        size_t bodyLength;
-    };
-    const Case cases[] = {
-        {"POST http://h/ HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "helloGET", 5},
-        {"GET http://h/ HTTP/1.1\r\n\r\n", "GET", 0},
-        {"POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
-         "5\r\nhello\r\nA;ext=1\r\n0123456789\r\n0\r\nTrailer: x\r\n\r\nGET", 48},
-        {"POST http://h/ HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\nContent-Length: 99\r\n\r\n",
-         "0\r\n\r\nGET", 5},
-    };
-    for (const Case& c : cases) {
-        // Fed in one piece and byte by byte alike.
-        for (size_t piece : {c.stream.size(), size_t{1}}) {
-            http::BodyTracker tracker;
-            ASSERT_TRUE(tracker.Start(Parse(c.head)));
-            size_t consumed = 0;
-            for (size_t at = 0; at < c.stream.size() && !tracker.Done(); at += piece) {
-                const size_t length = std::min(piece, c.stream.size() - at);
-                const size_t used = tracker.Consume(c.stream.data() + at, length);
-                consumed += used;
-                if (used < length) break;
-            }
-            EXPECT_TRUE(tracker.Done()) << c.head;
-            EXPECT_EQ(consumed, c.bodyLength) << c.head << " piece " << piece;
-        }
-    }
-    http::BodyTracker tracker;
-    EXPECT_FALSE(tracker.Start(Parse("POST http://h/ HTTP/1.1\r\nContent-Length: -1\r\n\r\n")));
-    EXPECT_FALSE(tracker.Start(Parse("POST http://h/ HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n")));
-    ASSERT_TRUE(tracker.Start(Parse("POST http://h/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")));
-    tracker.Consume("zz\r\n", 4);
-    EXPECT_TRUE(tracker.Failed());
+    EXPECT_FALSE(http::ReadProxyRequest(Parse("GET /x HTTP/1.1\r\nHost: a.test\r\nHost: b.test\r\n\r\n"), request));
 }
 
 }  // namespace

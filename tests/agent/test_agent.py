@@ -417,27 +417,65 @@ class AgentTest(unittest.TestCase):
         self.assertEqual((code, body), (0, h.payload_bytes(100)), info)
 
     def test_connection_cap(self):
-        # Beyond the cap a new client is refused at once; below it again, served.
+        # At the cap a new client is served all the same: the connection quiet longest makes
+        # room, so connections held idle or fed a byte now and then cannot keep it out.
         cap = 40
+        echo = h.HoldingServer(self.aux_port, echo=True)
+        self.addCleanup(echo.close)
         self.start_agent(self.template.replace("[General]", "[General]\nmax-connections = %d" % cap))
         self.serve(rule_mode=False)
-        held = [socket.create_connection(("127.0.0.1", self.proxy_port), timeout=5) for _ in range(cap)]
-        self.addCleanup(lambda: [s.close() for s in held])
-        time.sleep(0.5)
-        extra = socket.create_connection(("127.0.0.1", self.proxy_port), timeout=5)
-        closed_after = h.seconds_until_closed(extra, 5)
-        extra.close()
-        self.assertIsNotNone(closed_after, "a client over the cap is kept waiting")
-        self.assertLess(closed_after, 2)
-        for s in held[:5]:
-            s.close()
-        time.sleep(0.5)
-        code, body, info = h.curl("--socks5", self.proxy, self.origin_url("/file/100"))
+
+        def tunnel():
+            s, reply = h.socks5_open(self.proxy_port, "127.0.0.1", self.aux_port, timeout=10)
+            self.assertEqual(reply, 0)
+            s.sendall(b"x")
+            self.assertEqual(h.recv_exactly(s, 1), b"x")
+            return s
+        idle = []
+        for _ in range(cap // 2):
+            idle.append(tunnel())
+            time.sleep(0.05)  # each quiet a little longer than the next
+        dripping = [tunnel() for _ in range(cap - len(idle))]
+        self.addCleanup(lambda: [s.close() for s in idle + dripping])
+        stop = threading.Event()
+        lost = []
+
+        def drip():
+            while not stop.is_set():
+                for s in dripping:
+                    try:
+                        s.sendall(b"d")
+                        if h.recv_exactly(s, 1) != b"d":
+                            lost.append(s)
+                    except OSError:
+                        lost.append(s)
+                time.sleep(0.5)
+        dripper = threading.Thread(target=drip)
+        dripper.start()
+        self.addCleanup(lambda: (stop.set(), dripper.join(10)))
+        time.sleep(1.5)  # every dripping one has spoken since the idle ones last did
+
+        # Three newcomers over the cap, each served at once; the quietest idle ones go, oldest first.
+        newcomers = []
+        for i in range(3):
+            started = time.time()
+            newcomers.append(tunnel())
+            self.assertLess(time.time() - started, 2, "a new client waited at the cap")
+            self.assertIsNotNone(h.seconds_until_closed(idle[i], 3), "the quietest connection stayed")
+        self.addCleanup(lambda: [s.close() for s in newcomers])
+        code, body, info = h.curl("--socks5", self.proxy, self.origin_url("/file/100"), timeout=10)
         self.assertEqual((code, body), (0, h.payload_bytes(100)), info)
+        stop.set()
+        dripper.join(10)
+        self.assertEqual(lost, [], "a dripping connection was closed")
+        for s in idle[4:] + newcomers:
+            s.sendall(b"y")
+            self.assertEqual(h.recv_exactly(s, 1), b"y", "a connection not the quietest was closed")
         deadline = time.time() + 12
-        while "over the limit of %d" % cap not in self.agent.log_text() and time.time() < deadline:
+        while "quiet longest at the limit of %d" % cap not in self.agent.log_text() and time.time() < deadline:
             time.sleep(0.5)
-        self.assertIn("refused 1 connections over the limit of %d" % cap, self.agent.log_text())
+        self.assertIn("closed 4 connections quiet longest at the limit of %d to make room for new clients" % cap,
+                      self.agent.log_text())
 
     def test_stalled_handshakes(self):
         # A thousand clients that start a request and stop are closed by the request deadline,
