@@ -32,6 +32,7 @@ ClientConnection::ClientConnection(ServingContext& shared)
     : LoopObject(shared.loop), context(shared), client(*this, *this, shared.buffers) {}
 
 void ClientConnection::Start(AttachedSocket accepted) {
+    ScopedHold hold(*this);  // the first bytes may end it at once
     context.connections.Add(this);
     startedAt = GetTickCount();
     MarkActive();
@@ -74,6 +75,7 @@ void ClientConnection::DropFarEnd() {
 void ClientConnection::OnReadable(AsyncSocket&) { PumpUp(); }
 
 void ClientConnection::PumpUp() {
+    ScopedHold hold(*this);
     while (!closed) {
         switch (stage) {
         case Stage::Sniffing:
@@ -267,12 +269,16 @@ void ClientConnection::HandleHead(size_t headLength) {
     if (farEnd && (request.destination.ToString() != destination.ToString() ||
                    !SameRoute(*routedBy, *context.state, request.destination)))
         DropFarEnd();
+    const bool reusing = farEnd != nullptr;
     if (!farEnd) {
         Open(request.destination, Via::HttpForward);
         if (closed || stage != Stage::Forward) return;
     }
     Record(head, request);
     upOut = exchange.TakeOriginHead();
+    // A kept connection the origin closes as the request goes is no fault of the request:
+    // one without a body is sent again on a new one.
+    retryHead = reusing && exchange.RequestWhole() ? upOut : std::string();
     AdvanceForward();
     PumpDown();
 }
@@ -393,6 +399,7 @@ void ClientConnection::Open(const NetAddress& where, Via how) {
 
 bool ClientConnection::Reroute() {
     if (closed || !farEnd || SameRoute(*routedBy, *context.state, destination)) return false;
+    ScopedHold hold(*this);
     if (stage == Stage::Opening) {
         // Not answered yet: opened again on the new route.
         DropFarEnd();
@@ -473,36 +480,36 @@ void ClientConnection::StartTunnel() {
 void ClientConnection::OnFarEndReadable() { PumpDown(); }
 
 void ClientConnection::PumpDown() {
+    // Reached again from within (an answer whole, the next request begun): the loop below
+    // carries on with the far end there is then.
+    if (pumpingDown) return;
+    ScopedHold hold(*this);
+    pumpingDown = true;
     while (!closed && farEnd && (stage == Stage::Tunnel || stage == Stage::Forward) && !client.Writing() &&
            !downEnded) {
         const uint8_t* data = nullptr;
         size_t length = 0;
         const FarEnd::Read read = farEnd->Receive(data, length);
-        if (read == FarEnd::Read::Wait) return;
+        if (read == FarEnd::Read::Wait) break;
         if (read != FarEnd::Read::Data) {
             FarEndEnded(read);
-            return;
+            continue;
         }
         answered = true;
         asking = false;
         MarkActive();
-        if (stage == Stage::Forward) {
-            if (!PassAnswer(data, length)) return;
-            continue;
-        }
+        if (stage == Stage::Forward) PassAnswer(data, length);
         // The far end's buffer is lent to the write until it ends.
-        if (client.Send(data, length, farEnd) == AsyncSocket::Progress::Failed) {
-            Close();
-            return;
-        }
+        else if (client.Send(data, length, farEnd) == AsyncSocket::Progress::Failed) Close();
     }
+    pumpingDown = false;
 }
 
-bool ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
+void ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
     if (!exchange.Active()) {
         // Nothing was asked: an origin that speaks now cannot be given the next request.
         DropFarEnd();
-        return false;
+        return;
     }
     std::string own;
     size_t passed = 0;
@@ -511,18 +518,15 @@ bool ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
     if (taken == http::HttpExchange::Answer::Bad) {
         context.log.Write(destination.ToString() + ": malformed or ambiguous answer, not passed on");
         GiveUpOnAnswer();
-        return false;
+        return;
     }
     if (!own.empty()) {
         Answer(std::move(own));
     } else if (passed > 0 && client.Send(data, passed, farEnd) == AsyncSocket::Progress::Failed) {
         Close();
-        return false;
+        return;
     }
-    if (closed) return false;
-    if (taken == http::HttpExchange::Answer::More) return true;
-    FinishExchange();
-    return false;
+    if (!closed && taken == http::HttpExchange::Answer::Done) FinishExchange();
 }
 
 void ClientConnection::FinishExchange() {
@@ -549,10 +553,18 @@ void ClientConnection::FarEndEnded(FarEnd::Read how) {
         if (!exchange.Active()) {
             // A kept far end gone between requests: the next one opens another.
             DropFarEnd();
-            return;
+        } else if (how != FarEnd::Read::Forged && !retryHead.empty() && !exchange.AnswerBegun()) {
+            std::string head = std::move(retryHead);
+            DropFarEnd();
+            Open(destination, Via::HttpForward);
+            if (closed || stage != Stage::Forward) return;
+            upOut = std::move(head);
+            AdvanceForward();
+        } else if (how == FarEnd::Read::End && exchange.AnswerEnded() == http::HttpExchange::Answer::Done) {
+            FinishExchange();
+        } else {
+            GiveUpOnAnswer();
         }
-        if (how == FarEnd::Read::End && exchange.AnswerEnded() == http::HttpExchange::Answer::Done) FinishExchange();
-        else GiveUpOnAnswer();
         return;
     }
     if (how != FarEnd::Read::End) {

@@ -63,8 +63,8 @@ private:
     // A forwarded request's head and body on their way, then the next request once the
     // answer has gone whole.
     void AdvanceForward();
-    // Part of a forwarded answer; false when the far end is not to be read on now.
-    bool PassAnswer(const uint8_t* data, size_t length);
+    // Part of a forwarded answer, from the far end's buffer.
+    void PassAnswer(const uint8_t* data, size_t length);
     void FinishExchange();
     void GiveUpOnAnswer();
     void Open(const NetAddress& where, Via how);
@@ -113,6 +113,8 @@ private:
     bool closeAfterWrites = false;
 
     http::HttpExchange exchange;  // the plain-HTTP request being forwarded
+    std::string retryHead;        // its head, sent again should a kept far end prove gone
+    bool pumpingDown = false;
 
     DWORD startedAt = 0;      // accepted
     DWORD openedAt = 0;       // far end opening

@@ -55,6 +55,19 @@ private:
     int holds = 1;
 };
 
+// Holds a loop object for a scope: what runs in it may close the object, which then goes
+// only at the scope's end.
+class ScopedHold {
+public:
+    explicit ScopedHold(LoopObject& object) : object(object) { object.Hold(); }
+    ~ScopedHold() { object.Release(); }
+    ScopedHold(const ScopedHold&) = delete;
+    ScopedHold& operator=(const ScopedHold&) = delete;
+
+private:
+    LoopObject& object;
+};
+
 // Posting to the loop from any thread for as long as one holds the mailbox: a worker that
 // finishes after the loop has ended finds it closed, and its task is dropped unrun.
 class LoopMailbox {

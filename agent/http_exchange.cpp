@@ -40,6 +40,7 @@ bool HttpExchange::Begin(const RequestHead& request, const ProxyRequest& proxy) 
     requestBody.Start(framing, true);
     active = true;
     heard = false;
+    answerBegun = false;
     answerInBody = false;
     answerHead.clear();
     headScanned = 0;
@@ -51,6 +52,7 @@ size_t HttpExchange::TakeRequestBody(const char* data, size_t length) { return r
 HttpExchange::Answer HttpExchange::TakeAnswer(const char* data, size_t length, std::string& own, size_t& passed) {
     own.clear();
     passed = 0;
+    if (length > 0) answerBegun = true;
     size_t at = 0;
     while (at < length && active) {
         if (!answerInBody) {
@@ -103,8 +105,9 @@ bool HttpExchange::TakeHead(std::string& own) {
     // cannot read a chunked one to its end.
     if (framing.kind == Framing::Kind::ToClose || (clientIsOld && framing.kind == Framing::Kind::Chunked))
         keepClient = false;
-    const bool originKeeps = response.version == "HTTP/1.0" ? response.Lists("Connection", "keep-alive")
-                                                            : !response.Lists("Connection", "close");
+    // Between HTTP/1.0 ends a connection stays only when both said keep-alive.
+    const bool originKeeps = response.version == "HTTP/1.0" || clientIsOld ? response.Lists("Connection", "keep-alive")
+                                                                           : !response.Lists("Connection", "close");
     keepOrigin = !lastRequest && originKeeps && framing.kind != Framing::Kind::ToClose && !framing.droppedLength;
     own += ClientHead(response, framing.droppedLength, !keepClient ? "close" : clientIsOld ? "keep-alive" : nullptr);
     answerBody.Start(framing, false);

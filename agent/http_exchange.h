@@ -39,6 +39,8 @@ public:
     bool Active() const { return active; }
     // Something of the answer has gone to the client: too late to answer in its place.
     bool ClientHeard() const { return heard; }
+    // The origin has sent something of its answer.
+    bool AnswerBegun() const { return answerBegun; }
     // After the answer: whether the client's connection takes another request, and whether
     // the origin's connection may carry it.
     bool KeepClient() const { return keepClient; }
@@ -51,6 +53,7 @@ private:
 
     bool active = false;
     bool heard = false;
+    bool answerBegun = false;
     bool keepClient = false;
     bool keepOrigin = false;
     bool clientIsOld = false;  // HTTP/1.0

@@ -105,6 +105,7 @@ std::string OriginHead(const RequestHead& request, const ProxyRequest& proxy, co
     if (framing.kind == Framing::Kind::Length) head += "Content-Length: " + std::to_string(framing.length) + "\r\n";
     if (framing.kind == Framing::Kind::Chunked) head += "Transfer-Encoding: " + framing.codings + "\r\n";
     if (last) head += "Connection: close\r\n";
+    else if (request.version == "HTTP/1.0") head += "Connection: keep-alive\r\n";
     head += "\r\n";
     return head;
 }

@@ -27,7 +27,8 @@ bool ClientKeepsConnection(const RequestHead& request);
 // The head to send to the origin: the origin-form request line; Host the target's authority;
 // the hop-by-hop fields left out (Connection and the fields it names, Proxy-*, Keep-Alive,
 // TE, Trailer, Upgrade); the body's framing as decided, a Content-Length beside
-// Transfer-Encoding left out; "Connection: close" when the exchange is the last.
+// Transfer-Encoding left out; "Connection: close" when the exchange is the last, else
+// "keep-alive" for an HTTP/1.0 request.
 std::string OriginHead(const RequestHead& request, const ProxyRequest& proxy, const Framing& framing, bool last);
 
 }  // namespace http

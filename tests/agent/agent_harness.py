@@ -1,6 +1,7 @@
 """Pieces of the agent's integration tests: the client's side of the link, the agent process
 under Wine, a local HTTP origin and curl. Everything listens on and talks to 127.0.0.1 only."""
 import base64
+import hashlib
 import http.server
 import json
 import os
@@ -13,7 +14,9 @@ import tempfile
 import threading
 import time
 
-from Cryptodome.Cipher import DES
+from Cryptodome.Cipher import AES, DES
+from Cryptodome.Hash import SHA1
+from Cryptodome.Protocol.KDF import HKDF
 
 TEXT_CIPHER_KEY = b"kxeb2035"  # the text-cipher key and IV of a prefix without overrides
 
@@ -205,9 +208,13 @@ class _OriginHandler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def do_GET(self):
+    def _record(self):
         with self.server.lock:
-            self.server.requests.append((self.command, self.path, dict(self.headers.items())))
+            self.server.requests.append({"method": self.command, "path": self.path, "peer": self.client_address[1],
+                                         "headers": dict(self.headers.items())})
+
+    def do_GET(self):
+        self._record()
         if self.path.startswith("/file/"):
             self._answer(payload_bytes(int(self.path[len("/file/"):])))
         elif self.path.startswith("/slow/"):
@@ -239,19 +246,20 @@ class _OriginHandler(http.server.BaseHTTPRequestHandler):
                 self.rfile.readline()
         else:
             body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        with self.server.lock:
-            self.server.requests.append((self.command, self.path, dict(self.headers.items())))
+        self._record()
         self._answer(body)
 
 
 class Origin(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    """A web server on 127.0.0.1: /file/N gives N known bytes, anything else describes the
-    request as JSON, POST echoes the body. It counts the request bytes it reads."""
+    """A web server on 127.0.0.1 that keeps its connections: /file/N gives N known bytes,
+    /slow/N/S N known bytes over S seconds, anything else describes the request as JSON,
+    POST echoes the body. It records each request (method, path, headers and the port it
+    came from) and counts the request bytes it reads."""
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, port):
-        super().__init__(("127.0.0.1", port), _OriginHandler)
+    def __init__(self, port, host="127.0.0.1"):
+        super().__init__((host, port), _OriginHandler)
         self.lock = threading.Lock()
         self.requests = []
         self.bytes_in = 0
@@ -266,10 +274,10 @@ class HoldingServer:
     """A far end on 127.0.0.1 that accepts connections and never says a word; with `echo` it
     sends back whatever it receives instead."""
 
-    def __init__(self, port, echo=False):
+    def __init__(self, port, echo=False, host="127.0.0.1"):
         self.listener = socket.socket()
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", port))
+        self.listener.bind((host, port))
         self.listener.listen(64)
         self.echo = echo
         self.held = []
@@ -384,3 +392,219 @@ def wait_port_closed(port, timeout=10):
             return True
         time.sleep(0.1)
     return False
+
+
+def read_answer(f, method="GET"):
+    """One answer from a buffered reader, read by its framing as a client reads it:
+    (status, {lower-case name: value}, body); interim answers come one at a time too.
+    None when the connection ends first."""
+    line = f.readline()
+    if not line:
+        return None
+    status = int(line.split()[1])
+    headers = {}
+    while True:
+        field = f.readline()
+        if field in (b"\r\n", b"\n", b""):
+            break
+        name, _, value = field.decode("latin-1").partition(":")
+        headers[name.strip().lower()] = value.strip()
+    if status < 200 or status in (204, 304) or method == "HEAD":
+        return status, headers, b""
+    if headers.get("transfer-encoding", "").lower().endswith("chunked"):
+        body = b""
+        while True:
+            size = int(f.readline().split(b";")[0], 16)
+            if size == 0:
+                while f.readline() not in (b"\r\n", b"\n", b""):
+                    pass
+                return status, headers, body
+            body += f.read(size)
+            f.readline()
+    if "content-length" in headers:
+        return status, headers, f.read(int(headers["content-length"]))
+    return status, headers, f.read()
+
+
+class KeptClient:
+    """A browser's kept-alive connection to the proxy: requests go one after another (or
+    together, pipelined) on the one socket, answers are read by their framing."""
+
+    def __init__(self, proxy_port, timeout=20):
+        self.sock = socket.create_connection(("127.0.0.1", proxy_port), timeout=timeout)
+        self.file = self.sock.makefile("rb")
+
+    def send(self, *requests):
+        self.sock.sendall(b"".join(requests))
+
+    def answer(self, method="GET"):
+        """The final answer to the next request (interim ones skipped), or None."""
+        while True:
+            answer = read_answer(self.file, method)
+            if answer is None or answer[0] >= 200:
+                return answer
+
+    def get(self, url, headers=b""):
+        self.send(get_request(url, headers))
+        return self.answer()
+
+    def closed_within(self, seconds):
+        """Whether the proxy ends the connection within `seconds` (what comes first is dropped)."""
+        return seconds_until_closed(self.sock, seconds) is not None
+
+    def close(self):
+        self.file.close()
+        self.sock.close()
+
+
+def get_request(url, headers=b"", method=b"GET", version=b"HTTP/1.1"):
+    authority = url.split("/")[2].encode()
+    return b"%s %s %s\r\nHost: %s\r\n%s\r\n" % (method, url.encode(), version, authority, headers)
+
+
+class RawOrigin:
+    """A web server on 127.0.0.1 that keeps its connections and answers each request with
+    the bytes `answers` gives for its path (then closes, for an answer marked so), or a
+    short JSON text of what it got. It records every request: method, path, fields as a
+    list of (name, value) in their order, the decoded body."""
+
+    def __init__(self, port, answers=None):
+        self.answers = answers or {}
+        self.requests = []
+        self.lock = threading.Lock()
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(64)
+        self.conns = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.conns.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        f = conn.makefile("rb")
+        try:
+            while True:
+                line = f.readline()
+                if not line:
+                    return
+                method, path, _ = line.decode("latin-1").split(" ", 2)
+                fields = []
+                while True:
+                    field = f.readline()
+                    if field in (b"\r\n", b""):
+                        break
+                    name, _, value = field.decode("latin-1").partition(":")
+                    fields.append((name.strip(), value.strip()))
+                named = {n.lower(): v for n, v in fields}
+                body = b""
+                if named.get("transfer-encoding", "").endswith("chunked"):
+                    while True:
+                        size = int(f.readline().split(b";")[0], 16)
+                        if size == 0:
+                            while f.readline() not in (b"\r\n", b""):
+                                pass
+                            break
+                        body += f.read(size)
+                        f.readline()
+                elif "content-length" in named:
+                    body = f.read(int(named["content-length"]))
+                with self.lock:
+                    self.requests.append({"method": method, "path": path, "fields": fields, "body": body})
+                answer, close = self.answers.get(path, (None, False))
+                if answer is None:
+                    text = json.dumps({"path": path}).encode()
+                    answer = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(text), text)
+                conn.sendall(answer)
+                if close or named.get("connection", "").lower() == "close":
+                    return
+        except (OSError, ValueError):
+            pass
+        finally:
+            f.close()
+            conn.close()
+
+    def paths(self):
+        with self.lock:
+            return [r["path"] for r in self.requests]
+
+    def close(self):
+        for s in [self.listener] + self.conns:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+
+def _master_key(password, size):
+    key, block = b"", b""
+    while len(key) < size:
+        block = hashlib.md5(block + password.encode()).digest()
+        key += block
+    return key[:size]
+
+
+class DrippingServer:
+    """Plays a Shadowsocks server (aes-128-gcm) whose answer comes slowly: to every
+    connection that sends something it sends a small first chunk at once, then a chunk of
+    `size` payload bytes a few bytes at a time over `seconds`, then holds the connection.
+    What the client sent is not read. Returns the payloads it sends."""
+
+    def __init__(self, port, password, size=16383, seconds=6.0):
+        self.key = _master_key(password, 16)
+        self.first = b"first"
+        self.second = payload_bytes(size, seed=5)
+        self.seconds = seconds
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(16)
+        self.conns = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _seal(self, subkey, counter, data):
+        nonce = counter.to_bytes(12, "little")
+        cipher, tag = AES.new(subkey, AES.MODE_GCM, nonce=nonce).encrypt_and_digest(data)
+        return cipher + tag
+
+    def _chunk(self, subkey, counter, payload):
+        return (self._seal(subkey, counter, len(payload).to_bytes(2, "big")) +
+                self._seal(subkey, counter + 1, payload))
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            self.conns.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        try:
+            if not conn.recv(65536):
+                return  # the agent's check that the server is there
+            salt = os.urandom(16)
+            subkey = HKDF(self.key, 16, salt, SHA1, context=b"ss-subkey")
+            conn.sendall(salt + self._chunk(subkey, 0, self.first))
+            slow = self._chunk(subkey, 2, self.second)
+            steps = 60
+            for i in range(steps):
+                conn.sendall(slow[i * len(slow) // steps:(i + 1) * len(slow) // steps])
+                time.sleep(self.seconds / steps)
+        except OSError:
+            pass
+
+    def close(self):
+        for s in [self.listener] + self.conns:
+            try:
+                s.close()
+            except OSError:
+                pass

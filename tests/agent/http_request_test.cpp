@@ -55,7 +55,7 @@ TEST(HttpRequest, TheOriginGetsItsOwnHead) {
          "GET / HTTP/1.1\r\nHost: h.test\r\nConnection: close\r\n\r\n"},
         {"GET http://h.test/ HTTP/1.0\r\n\r\n", "GET / HTTP/1.0\r\nHost: h.test\r\nConnection: close\r\n\r\n"},
         {"GET http://h.test/ HTTP/1.0\r\nProxy-Connection: keep-alive\r\n\r\n",
-         "GET / HTTP/1.0\r\nHost: h.test\r\n\r\n"},
+         "GET / HTTP/1.0\r\nHost: h.test\r\nConnection: keep-alive\r\n\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(OriginHeadOf(c.head), c.origin) << c.head;
 }

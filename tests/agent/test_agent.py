@@ -43,6 +43,11 @@ CASE_PORTS = {
     "test_stalled_handshakes": 18410,
     "test_far_end_deadlines": 18420,
     "test_idle_timeout": 18430,
+    "test_mode_and_server_changes_reach_open_connections": 18440,
+    "test_pipelined_requests_to_two_hosts": 18450,
+    "test_framing_is_decided_once": 18460,
+    "test_connection_close": 18470,
+    "test_slow_server_chunk_is_not_idle": 18480,
 }
 
 
@@ -638,6 +643,219 @@ class AgentTest(unittest.TestCase):
             quiet_for = time.time() - last
             self.assertTrue(1.9 < quiet_for < 4, "closed after %.1f s of quiet" % quiet_for)
             busy.close()
+
+    # -- HTTP as a proxy serves it ----------------------------------------------------------------
+
+    def test_mode_and_server_changes_reach_open_connections(self):
+        # Kept-alive connections and open tunnels under a mode change and a new server line:
+        # every request is routed by the state in force when it comes; a tunnel or exchange
+        # the change routes elsewhere is closed at once, the others go on.
+        profile = ("[General]\r\nlocalport = 49152\r\nskip-proxy = localhost\r\n[Rule]\r\n"
+                   "IP-CIDR,127.0.0.2/32,Proxy,no-resolve\r\nIP-CIDR,127.0.0.0/8,DIRECT,no-resolve\r\nFINAL,Proxy\r\n")
+        first, second = "chacha20-ietf-poly1305", "aes-256-gcm"
+        echoes = [h.HoldingServer(self.aux_port, echo=True, host=host) for host in ("127.0.0.1", "127.0.0.2")]
+        for echo in echoes:
+            self.addCleanup(echo.close)
+        self.start_agent(profile)
+        self.serve(cipher=first, rule_mode=True)
+        origin = "127.0.0.1:%d" % self.origin_port
+        counts = lambda cipher: server_connects(cipher, origin)  # noqa: E731
+        before = {first: counts(first), second: counts(second)}
+
+        def tunnel(host):
+            s = socket.create_connection(("127.0.0.1", self.proxy_port), timeout=10)
+            s.sendall(b"CONNECT %s:%d HTTP/1.1\r\n\r\n" % (host.encode(), self.aux_port))
+            self.assertTrue(h.recv_exactly(s, 39).startswith(b"HTTP/1.1 200"), host)
+            self.addCleanup(s.close)
+            return s
+
+        def alive(s):
+            s.sendall(b"x")
+            return h.recv_exactly(s, 1) == b"x"
+
+        kept = h.KeptClient(self.proxy_port)
+        self.addCleanup(kept.close)
+        self.assertEqual(kept.get(self.origin_url("/one"))[0], 200)
+        direct, skipped, proxied = tunnel("127.0.0.1"), tunnel("localhost"), tunnel("127.0.0.2")
+        self.assertTrue(all(alive(s) for s in (direct, skipped, proxied)))
+        self.assertEqual(server_connects(first, "127.0.0.2:%d" % self.aux_port), 1)
+        # An answer on its way when the mode changes.
+        streaming = h.KeptClient(self.proxy_port)
+        self.addCleanup(streaming.close)
+        streaming.send(h.get_request(self.origin_url("/slow/400000/8")))
+        self.assertTrue(streaming.file.readline().startswith(b"HTTP/1.1 200"))
+
+        self.link.send("2", "0")  # global mode
+        self.assertIsNotNone(h.seconds_until_closed(direct, 3),
+                             "a tunnel that global mode routes through the server stayed direct")
+        self.assertIsNotNone(h.seconds_until_closed(streaming.sock, 2), "an exchange on the old route went on")
+        self.assertTrue(alive(skipped) and alive(proxied), "a tunnel whose route stays was closed")
+        # The kept connection's next request goes through the server; so does a new tunnel.
+        self.assertEqual(kept.get(self.origin_url("/two"))[0], 200)
+        self.assertEqual(counts(first), before[first] + 1)
+        self.assertTrue(alive(tunnel("127.0.0.1")))
+        self.assertEqual(server_connects(first, "127.0.0.1:%d" % self.aux_port), 1)
+
+        # A new server: what went through the old one goes; the direct tunnel stays.
+        self.serve(cipher=second, rule_mode=False)
+        self.assertIsNotNone(h.seconds_until_closed(proxied, 3), "a tunnel kept the old server")
+        self.assertTrue(alive(skipped))
+        self.assertEqual(kept.get(self.origin_url("/three"))[0], 200)
+        self.assertEqual((counts(first), counts(second)), (before[first] + 1, before[second] + 1))
+
+        # Back to rule-based mode: the kept connection's next request goes direct.
+        self.link.send("2", "1")
+        deadline = time.time() + 5
+        while self.agent.log_text().count("rule-based mode") < 1 and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.3)
+        self.assertEqual(kept.get(self.origin_url("/four"))[0], 200)
+        self.assertEqual((counts(first), counts(second)), (before[first] + 1, before[second] + 1))
+        self.assertEqual([r["path"] for r in self.origin.requests if not r["path"].startswith("/slow/")],
+                         ["/one", "/two", "/three", "/four"])
+        self.assertIn("connections the new route does not take", self.agent.log_text())
+
+    def test_pipelined_requests_to_two_hosts(self):
+        # Requests for two origins in one write: each answer comes whole, in the order asked,
+        # directly and through the server alike.
+        other = h.Origin(self.aux_port)
+        self.addCleanup(other.close)
+        self.start_agent()
+        for rule_mode in (True, False):
+            self.serve(rule_mode=rule_mode)
+            kept = h.KeptClient(self.proxy_port)
+            self.addCleanup(kept.close)
+            kept.send(h.get_request(self.origin_url("/slow/30000/1")),
+                      h.get_request("http://127.0.0.1:%d/two" % self.aux_port),
+                      h.get_request(self.origin_url("/three")))
+            status, _, body = kept.answer()
+            self.assertEqual((status, body), (200, h.payload_bytes(30000)), "the first answer")
+            status, _, body = kept.answer()
+            self.assertEqual((status, json.loads(body)["path"]), (200, "/two"))
+            status, _, body = kept.answer()
+            self.assertEqual((status, json.loads(body)["path"]), (200, "/three"))
+        self.assertEqual([r["path"] for r in other.requests], ["/two", "/two"])
+
+    def test_framing_is_decided_once(self):
+        # Requests whose framing is ambiguous are refused before a byte goes on; the rest
+        # reach the origin with their framing, Host and Connection as a proxy must pass them;
+        # answers of every framing arrive whole on a connection that then serves the next.
+        answers = {
+            "/head": (b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", False),
+            "/204": (b"HTTP/1.1 204 No Content\r\n\r\n", False),
+            "/304": (b"HTTP/1.1 304 Not Modified\r\nContent-Length: 50\r\n\r\n", False),
+            "/interim": (b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                         b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", False),
+            "/chunked": (b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2;x=1\r\nde\r\n0\r\n"
+                         b"T: 1\r\n\r\n", False),
+            "/close": (b"HTTP/1.1 200 OK\r\n\r\nto the close", True),
+            "/lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", False),
+        }
+        raw = h.RawOrigin(self.aux_port, answers)
+        self.addCleanup(raw.close)
+        self.start_agent()
+        self.serve(rule_mode=False)
+        url = "http://127.0.0.1:%d" % self.aux_port
+
+        def request(path, fields, body=b"", method=b"POST"):
+            return b"%s %s%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n%s\r\n%s" % (
+                method, url.encode(), path.encode(), self.aux_port, fields, body)
+
+        refused = [
+            ("two lengths",
+             request("/a", b"Content-Length: 5\r\nContent-Length: 76\r\n", b"hello" + request("/b", b""))),
+            ("last coding not chunked", request("/a", b"Transfer-Encoding: chunked, gzip\r\n", b"0\r\n\r\n")),
+            ("unknown coding", request("/a", b"Transfer-Encoding: gzip\r\n", b"abc")),
+            ("bare CR", request("/a", b"X-A: a\rX-B: b\r\n", method=b"GET")),
+            ("bare LF", request("/a", b"X-A: a\nContent-Length: 3\r\n", b"abc")),
+            ("NUL", request("/a", b"X-A: a\x00b\r\n", method=b"GET")),
+            ("head over 64 KiB in one write", request("/a", b"X-A: " + b"a" * 65536 + b"\r\n", method=b"GET")),
+        ]
+        for name, data in refused:
+            answer = h.exchange(self.proxy_port, data)
+            self.assertRegex(answer[:12], rb"HTTP/1.1 4(00|31)", name)
+        self.assertEqual(len(raw.requests), 0, "a refused request reached the origin: %s" % raw.paths())
+
+        # Forwarded, and how the origin sees them.
+        chunked = h.exchange(self.proxy_port, request(
+            "/chunked-and-length", b"Transfer-Encoding: chunked\r\nContent-Length: 76\r\n", b"5\r\nhello\r\n0\r\n\r\n"))
+        self.assertTrue(chunked.startswith(b"HTTP/1.1 200"), chunked)  # and closed after it
+        kept = h.KeptClient(self.proxy_port)
+        self.addCleanup(kept.close)
+        kept.send(b"GET %s/host HTTP/1.1\r\nHost: elsewhere.invalid\r\nConnection: X-Secret\r\nX-Secret: 1\r\n"
+                  b"Proxy-Connection: keep-alive\r\nKeep-Alive: 300\r\nX-Kept: 2\r\n\r\n" % url.encode())
+        self.assertEqual(kept.answer()[0], 200)
+        kept.send(request("/agreed", b"Content-Length: 3, 3\r\n", b"abc"))
+        self.assertEqual(kept.answer()[0], 200)
+        seen = {r["path"]: r for r in raw.requests}
+        fields = dict((n.lower(), v) for n, v in seen["/chunked-and-length"]["fields"])
+        self.assertEqual((fields.get("transfer-encoding"), fields.get("content-length"), fields.get("connection")),
+                         ("chunked", None, "close"))
+        self.assertEqual(seen["/chunked-and-length"]["body"], b"hello")
+        self.assertEqual(seen["/host"]["fields"], [("Host", "127.0.0.1:%d" % self.aux_port), ("X-Kept", "2")])
+        self.assertEqual(seen["/agreed"]["fields"][-1], ("Content-Length", "3"))
+        self.assertEqual(seen["/agreed"]["body"], b"abc")
+
+        # Answers by their framing, each followed on the same connection by the next request.
+        cases = [("/head", b"HEAD", 200, b""), ("/204", b"GET", 204, b""), ("/304", b"GET", 304, b""),
+                 ("/interim", b"GET", 200, b"ok"), ("/chunked", b"GET", 200, b"abcde")]
+        for path, method, status, body in cases:
+            kept.send(request(path, b"", method=method), request("/after" + path, b"", method=b"GET"))
+            answer = kept.answer(method.decode())
+            self.assertEqual((answer[0], answer[2]), (status, body), path)
+            self.assertEqual(json.loads(kept.answer()[2])["path"], "/after" + path)
+        kept.send(request("/close", b"", method=b"GET"))
+        status, fields, body = kept.answer()
+        self.assertEqual((status, fields.get("connection"), body), (200, "close", b"to the close"))
+        self.assertTrue(kept.closed_within(2))
+        # An answer framed two ways: the client hears 502 instead.
+        answer = h.exchange(self.proxy_port, request("/lengths", b"", method=b"GET"))
+        self.assertTrue(answer.startswith(b"HTTP/1.1 502"), answer)
+        self.assertIn("malformed or ambiguous answer", self.agent.log_text())
+
+    def test_connection_close(self):
+        # The client's Connection: close (and an HTTP/1.0 client's default) ends its
+        # connection after the answer, and the origin is told; otherwise it stays for more.
+        self.start_agent()
+        self.serve(rule_mode=True)
+        cases = [("HTTP/1.1 close", b"HTTP/1.1", b"Connection: close\r\n", True),
+                 ("HTTP/1.1", b"HTTP/1.1", b"", False),
+                 ("HTTP/1.0", b"HTTP/1.0", b"", True),
+                 ("HTTP/1.0 keep-alive", b"HTTP/1.0", b"Connection: keep-alive\r\n", False)]
+        for name, version, fields, closes in cases:
+            kept = h.KeptClient(self.proxy_port)
+            self.addCleanup(kept.close)
+            kept.send(h.get_request(self.origin_url("/" + name.replace(" ", "-")), fields, version=version))
+            status, answer_fields, body = kept.answer()
+            self.assertEqual(status, 200, name)
+            seen = json.loads(body)["headers"]
+            self.assertEqual(seen.get("Connection") == "close", closes, "%s: the origin saw %s" % (name, seen))
+            if closes:
+                started = time.time()
+                self.assertTrue(kept.closed_within(3), name)
+                self.assertLess(time.time() - started, 2, name)
+            else:
+                self.assertEqual(kept.get(self.origin_url("/again"))[0], 200, name)
+
+    def test_slow_server_chunk_is_not_idle(self):
+        # A server that sends a chunk a little at a time, for longer than the idle time: the
+        # connection lives while its bytes come, and is closed once they stop.
+        self.cipher = "aes-128-gcm"
+        dripping = h.DrippingServer(self.aux_port, PASSWORD, seconds=6)
+        self.addCleanup(dripping.close)
+        self.start_agent(self.template.replace("[General]", "[General]\nidle-timeout = 2"))
+        self.serve(rule_mode=False, port=self.aux_port)
+        s, reply = h.socks5_open(self.proxy_port, "127.0.0.1", self.origin_port)
+        self.addCleanup(s.close)
+        self.assertEqual(reply, 0)
+        s.sendall(b"GET / HTTP/1.1\r\n\r\n")
+        self.assertEqual(h.recv_exactly(s, len(dripping.first)), dripping.first)
+        started = time.time()
+        self.assertEqual(h.recv_exactly(s, len(dripping.second)), dripping.second, "closed while bytes came")
+        self.assertGreater(time.time() - started, 4)
+        closed = h.seconds_until_closed(s, 6)
+        self.assertIsNotNone(closed, "idle after the chunk, yet left open")
+        self.assertTrue(1.5 < closed < 4, "closed after %.1f s of quiet" % closed)
 
 
 def main():
