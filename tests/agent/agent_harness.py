@@ -465,8 +465,9 @@ def get_request(url, headers=b"", method=b"GET", version=b"HTTP/1.1"):
 class RawOrigin:
     """A web server on 127.0.0.1 that keeps its connections and answers each request with
     the bytes `answers` gives for its path (then closes, for an answer marked so), or a
-    short JSON text of what it got. It records every request: method, path, fields as a
-    list of (name, value) in their order, the decoded body."""
+    short JSON text of what it got. An answer may be a function of how many requests the
+    connection carried before. It records every request: method, path, fields as a list of
+    (name, value) in their order, the decoded body."""
 
     def __init__(self, port, answers=None):
         self.answers = answers or {}
@@ -490,6 +491,7 @@ class RawOrigin:
 
     def _serve(self, conn):
         f = conn.makefile("rb")
+        served = 0
         try:
             while True:
                 line = f.readline()
@@ -519,6 +521,9 @@ class RawOrigin:
                 with self.lock:
                     self.requests.append({"method": method, "path": path, "fields": fields, "body": body})
                 answer, close = self.answers.get(path, (None, False))
+                if callable(answer):
+                    answer, close = answer(served)
+                served += 1
                 if answer is None:
                     text = json.dumps({"path": path}).encode()
                     answer = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(text), text)

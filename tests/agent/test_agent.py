@@ -750,6 +750,8 @@ class AgentTest(unittest.TestCase):
                          b"T: 1\r\n\r\n", False),
             "/close": (b"HTTP/1.1 200 OK\r\n\r\nto the close", True),
             "/lengths": (b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc", False),
+            # Closes a kept connection as the request comes, unanswered.
+            "/vanish": (lambda served: (b"", True) if served else (None, False), False),
         }
         raw = h.RawOrigin(self.aux_port, answers)
         self.addCleanup(raw.close)
@@ -808,6 +810,12 @@ class AgentTest(unittest.TestCase):
         status, fields, body = kept.answer()
         self.assertEqual((status, fields.get("connection"), body), (200, "close", b"to the close"))
         self.assertTrue(kept.closed_within(2))
+        # A kept connection the origin drops as a request comes: the request goes again on a new one.
+        kept = h.KeptClient(self.proxy_port)
+        self.addCleanup(kept.close)
+        self.assertEqual(kept.get(url + "/before-vanish")[0], 200)
+        self.assertEqual(json.loads(kept.get(url + "/vanish")[2])["path"], "/vanish")
+        self.assertEqual(raw.paths().count("/vanish"), 2)
         # An answer framed two ways: the client hears 502 instead.
         answer = h.exchange(self.proxy_port, request("/lengths", b"", method=b"GET"))
         self.assertTrue(answer.startswith(b"HTTP/1.1 502"), answer)
