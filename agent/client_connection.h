@@ -57,6 +57,8 @@ private:
     void Advance();
     bool Greet();
     void ReadSocksRequest();
+
+    // The plain-HTTP side, in client_connection_http.cpp.
     void ReadHttpHead();
     // One proxy request whose head is the first `headLength` bytes of `inbox`.
     void HandleHead(size_t headLength);
@@ -67,6 +69,10 @@ private:
     void PassAnswer(const uint8_t* data, size_t length);
     void FinishExchange();
     void GiveUpOnAnswer();
+    // The far end has ended or failed during or between exchanges.
+    void ForwardEnded(FarEnd::Read how);
+    void Record(const http::RequestHead& head, const http::ProxyRequest& request);
+
     void Open(const NetAddress& where, Via how);
     void Opened();
     void OpenFailed();
@@ -78,7 +84,6 @@ private:
     void FarEndEnded(FarEnd::Read how);
     void DropFarEnd();
     void MarkActive();
-    void Record(const http::RequestHead& head, const http::ProxyRequest& request);
 
     // Our own words to the client, after anything being written; closing after them.
     void Answer(std::string bytes);

@@ -110,4 +110,10 @@ std::string OriginHead(const RequestHead& request, const ProxyRequest& proxy, co
     return head;
 }
 
+std::string OwnAnswer(const char* status) {
+    const std::string body = std::string(status) + "\r\n";
+    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
 }  // namespace http

@@ -31,4 +31,8 @@ bool ClientKeepsConnection(const RequestHead& request);
 // "keep-alive" for an HTTP/1.0 request.
 std::string OriginHead(const RequestHead& request, const ProxyRequest& proxy, const Framing& framing, bool last);
 
+// An answer of our own in place of the origin's: the status as its text, and the client's
+// connection closed after it.
+std::string OwnAnswer(const char* status);
+
 }  // namespace http
