@@ -660,6 +660,59 @@ class ProgramTest(unittest.TestCase):
         t.close()
         self.assertNotIn("vpnagent.exe", drive.running())
 
+    def test_a_mode_change_reaches_a_kept_connection(self):
+        """A browser-like client holds a kept-alive connection to the program's proxy and a
+        CONNECT tunnel, both opened in rule mode, where loopback pages go straight from the
+        agent. A click on 全局: the tunnel is closed at once and the kept connection's next
+        request goes through the server; back to PAC, the next one goes straight again."""
+        import socket
+        sys.path.insert(0, os.path.join(ROOT, "tests", "agent"))
+        import agent_harness as h  # the agent tests' kept-alive origin and client
+        host, origin_port, echo_port = "127.0.0.8", 18091, 18092
+        origin = h.Origin(origin_port, host=host)
+        self.addCleanup(origin.close)
+        echo = h.HoldingServer(echo_port, echo=True, host=host)
+        self.addCleanup(echo.close)
+        t = self.tour
+        self.start_signed_in(global_mode=False)
+        t.connect()
+        page = "http://%s:%d" % (host, origin_port)
+        through_server = lambda: connections_to(Args.ss_log, "%s:%d" % (host, origin_port))  # noqa: E731
+        before = through_server()
+
+        kept = h.KeptClient(10801)
+        self.addCleanup(kept.close)
+        self.assertEqual(kept.get(page + "/one")[0], 200)
+        tunnel = socket.create_connection(("127.0.0.1", 10801), timeout=10)
+        self.addCleanup(tunnel.close)
+        tunnel.sendall(b"CONNECT %s:%d HTTP/1.1\r\n\r\n" % (host.encode(), echo_port))
+        self.assertTrue(h.recv_exactly(tunnel, 39).startswith(b"HTTP/1.1 200"))
+        tunnel.sendall(b"x")
+        self.assertEqual(h.recv_exactly(tunnel, 1), b"x")
+        self.assertEqual(through_server(), before, "rule mode sent a loopback page through the server")
+
+        def choose(global_mode):
+            said = "global mode" if global_mode else "rule-based mode"
+            count = self.agent_log().count(said)
+            t.set_mode(global_mode=global_mode)
+            deadline = time.time() + 10
+            while self.agent_log().count(said) == count:
+                self.assertLess(time.time(), deadline, "the agent never heard of the mode")
+                time.sleep(0.1)
+            time.sleep(0.3)  # from the link to the connections
+
+        choose(global_mode=True)
+        self.assertIsNotNone(h.seconds_until_closed(tunnel, 3), "the tunnel kept its straight way in global mode")
+        self.assertEqual(kept.get(page + "/two")[0], 200)
+        self.assertEqual(through_server(), before + 1, "the kept connection's request went straight in global mode")
+        t.shot("kept-connection-through-the-server")
+        choose(global_mode=False)
+        self.assertEqual(kept.get(page + "/three")[0], 200)
+        self.assertEqual(through_server(), before + 1)
+        self.assertEqual([r["path"] for r in origin.requests], ["/one", "/two", "/three"])
+        t.disconnect()
+        t.close()
+
 
 def main():
     parser = argparse.ArgumentParser()
