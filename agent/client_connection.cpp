@@ -118,9 +118,10 @@ void ClientConnection::ClientEnded() {
         else farEnd->ShutdownSend();
         return;
     }
-    if (stage == Stage::Forward && exchange.Active() && exchange.RequestWhole()) {
-        // Asked in full: the answer still goes to it, then the connection ends.
+    if (stage == Stage::Forward && !(exchange.Active() && !exchange.RequestWhole())) {
+        // Asked in full: the answers still go to it, then the connection ends.
         upEnded = true;
+        AdvanceForward();
         return;
     }
     // Before a tunnel runs, the client's end ends the whole connection.

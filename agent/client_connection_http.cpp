@@ -58,7 +58,8 @@ void ClientConnection::HandleHead(size_t headLength) {
 void ClientConnection::AdvanceForward() {
     while (!closed && stage == Stage::Forward && !farEndWriting) {
         if (!upOut.empty()) {
-            const FarEnd::Progress progress = farEnd->Send(reinterpret_cast<const uint8_t*>(upOut.data()), upOut.size(), *this);
+            const FarEnd::Progress progress =
+                farEnd->Send(reinterpret_cast<const uint8_t*>(upOut.data()), upOut.size(), *this);
             if (progress == FarEnd::Progress::Failed) {
                 Close();
                 return;
@@ -91,10 +92,14 @@ void ClientConnection::AdvanceForward() {
         while (inbox.size() >= 2 && inbox[0] == '\r' && inbox[1] == '\n') inbox.erase(0, 2);
         if (inbox.empty()) {
             headAt = 0;
+            // The client has said all it will: once its answers are out, the connection ends.
+            if (upEnded) CloseAfterWrites();
             return;
         }
         if (headAt == 0) headAt = GetTickCount();
         ReadHttpHead();
+        // A head cut short by the client's end is never whole.
+        if (upEnded && !closed && stage == Stage::Forward && !exchange.Active()) CloseAfterWrites();
         return;
     }
 }
@@ -136,7 +141,7 @@ void ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
 
 void ClientConnection::FinishExchange() {
     if (!exchange.KeepOrigin()) DropFarEnd();
-    if (upEnded || !exchange.KeepClient()) {
+    if (!exchange.KeepClient()) {
         CloseAfterWrites();
         return;
     }

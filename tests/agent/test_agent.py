@@ -734,7 +734,15 @@ class AgentTest(unittest.TestCase):
             self.assertEqual((status, json.loads(body)["path"]), (200, "/two"))
             status, _, body = kept.answer()
             self.assertEqual((status, json.loads(body)["path"]), (200, "/three"))
-        self.assertEqual([r["path"] for r in other.requests], ["/two", "/two"])
+        # A client that ends its side after its requests still gets every answer, then the end.
+        kept = h.KeptClient(self.proxy_port)
+        self.addCleanup(kept.close)
+        kept.send(h.get_request(self.origin_url("/four")), h.get_request("http://127.0.0.1:%d/five" % self.aux_port))
+        kept.sock.shutdown(socket.SHUT_WR)
+        self.assertEqual(json.loads(kept.answer()[2])["path"], "/four")
+        self.assertEqual(json.loads(kept.answer()[2])["path"], "/five")
+        self.assertTrue(kept.closed_within(3))
+        self.assertEqual([r["path"] for r in other.requests], ["/two", "/two", "/five"])
 
     def test_framing_is_decided_once(self):
         # Requests whose framing is ambiguous are refused before a byte goes on; the rest
