@@ -118,7 +118,7 @@ void ClientConnection::ClientEnded() {
         else farEnd->ShutdownSend();
         return;
     }
-    if (stage == Stage::Forward && !(exchange.Active() && !exchange.RequestWhole())) {
+    if (stage == Stage::Forward && !(exchange->Active() && !exchange->RequestWhole())) {
         // Asked in full: the answers still go to it, then the connection ends.
         upEnded = true;
         AdvanceForward();
@@ -296,7 +296,7 @@ bool ClientConnection::Reroute() {
         Open(destination, via);
         return closed;
     }
-    if (stage == Stage::Forward && !exchange.Active()) {
+    if (stage == Stage::Forward && !exchange->Active()) {
         // Kept for a next request, which is routed anew when it comes.
         DropFarEnd();
         return false;
@@ -341,8 +341,10 @@ void ClientConnection::FarEndTimedOut() {
 
 void ClientConnection::GiveUpOnFarEnd(const char* httpStatus, uint8_t socksReply) {
     // A client still waiting for our answer hears why; one in a tunnel sees it close.
-    if (stage == Stage::Opening || (stage == Stage::Forward && !exchange.ClientHeard())) Refuse(httpStatus, socksReply);
-    else Close();
+    if (stage == Stage::Opening || (stage == Stage::Forward && !exchange->ClientHeard()))
+        Refuse(httpStatus, socksReply);
+    else
+        Close();
 }
 
 void ClientConnection::StartTunnel() {

@@ -117,8 +117,9 @@ private:
     bool answering = false;
     bool closeAfterWrites = false;
 
-    http::HttpExchange exchange;  // the plain-HTTP request being forwarded
-    std::string retryHead;        // its head, sent again should a kept far end prove gone
+    // The plain-HTTP request being forwarded, made with the first one.
+    std::unique_ptr<http::HttpExchange> exchange;
+    bool mayRetry = false;  // its head goes again should a kept far end prove gone
     bool pumpingDown = false;
 
     DWORD startedAt = 0;      // accepted

@@ -32,7 +32,8 @@ void ClientConnection::HandleHead(size_t headLength) {
         Open(request.destination, Via::HttpConnect);
         return;
     }
-    if (!exchange.Begin(head, request)) {
+    if (!exchange) exchange = std::make_unique<http::HttpExchange>();
+    if (!exchange->Begin(head, request)) {
         context.log.Write("refused a request whose body length is ambiguous or malformed");
         AnswerAndClose(http::OwnAnswer("400 Bad Request"));
         return;
@@ -47,10 +48,10 @@ void ClientConnection::HandleHead(size_t headLength) {
         if (closed || stage != Stage::Forward) return;
     }
     Record(head, request);
-    upOut = exchange.TakeOriginHead();
+    upOut = exchange->OriginHead();
     // A kept connection the origin closes as the request goes is no fault of the request:
     // one without a body is sent again on a new one.
-    retryHead = reusing && exchange.RequestWhole() ? upOut : std::string();
+    mayRetry = reusing && exchange->RequestWhole();
     AdvanceForward();
     PumpDown();
 }
@@ -72,10 +73,10 @@ void ClientConnection::AdvanceForward() {
             upOut.clear();
             continue;
         }
-        if (exchange.Active() && !exchange.RequestWhole()) {
+        if (exchange->Active() && !exchange->RequestWhole()) {
             if (inbox.empty()) return;
-            const size_t used = exchange.TakeRequestBody(inbox.data(), inbox.size());
-            if (exchange.RequestMalformed()) {
+            const size_t used = exchange->TakeRequestBody(inbox.data(), inbox.size());
+            if (exchange->RequestMalformed()) {
                 context.log.Write("malformed chunked request body, connection closed");
                 Close();
                 return;
@@ -83,13 +84,16 @@ void ClientConnection::AdvanceForward() {
             upOut.assign(inbox, 0, used);
             inbox.erase(0, used);
             // The request is on its way: time to ready the next connection to the server.
-            if (exchange.RequestWhole() && policy == Policy::Proxy && context.dialer) context.dialer->Replenish();
+            if (exchange->RequestWhole() && policy == Policy::Proxy && context.dialer) context.dialer->Replenish();
             continue;
         }
         // The next request waits until this answer has gone to the client whole.
-        if (exchange.Active() || client.Writing()) return;
+        if (exchange->Active() || client.Writing()) return;
         // Blank lines between requests are passed over.
-        while (inbox.size() >= 2 && inbox[0] == '\r' && inbox[1] == '\n') inbox.erase(0, 2);
+        while (inbox.size() >= 2 && inbox[0] == '\r' && inbox[1] == '\n') {
+            inbox.erase(0, 2);
+            headScanned = 0;
+        }
         if (inbox.empty()) {
             headAt = 0;
             // The client has said all it will: once its answers are out, the connection ends.
@@ -99,7 +103,7 @@ void ClientConnection::AdvanceForward() {
         if (headAt == 0) headAt = GetTickCount();
         ReadHttpHead();
         // A head cut short by the client's end is never whole.
-        if (upEnded && !closed && stage == Stage::Forward && !exchange.Active()) CloseAfterWrites();
+        if (upEnded && !closed && stage == Stage::Forward && !exchange->Active()) CloseAfterWrites();
         return;
     }
 }
@@ -116,7 +120,7 @@ void ClientConnection::Record(const http::RequestHead& head, const http::ProxyRe
 }
 
 void ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
-    if (!exchange.Active()) {
+    if (!exchange->Active()) {
         // Nothing was asked: an origin that speaks now cannot be given the next request.
         DropFarEnd();
         return;
@@ -124,7 +128,7 @@ void ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
     std::string own;
     size_t passed = 0;
     const http::HttpExchange::Answer taken =
-        exchange.TakeAnswer(reinterpret_cast<const char*>(data), length, own, passed);
+        exchange->TakeAnswer(reinterpret_cast<const char*>(data), length, own, passed);
     if (taken == http::HttpExchange::Answer::Bad) {
         context.log.Write(destination.ToString() + ": malformed or ambiguous answer, not passed on");
         GiveUpOnAnswer();
@@ -140,8 +144,8 @@ void ClientConnection::PassAnswer(const uint8_t* data, size_t length) {
 }
 
 void ClientConnection::FinishExchange() {
-    if (!exchange.KeepOrigin()) DropFarEnd();
-    if (!exchange.KeepClient()) {
+    if (!exchange->KeepOrigin()) DropFarEnd();
+    if (!exchange->KeepClient()) {
         CloseAfterWrites();
         return;
     }
@@ -152,22 +156,22 @@ void ClientConnection::FinishExchange() {
 void ClientConnection::GiveUpOnAnswer() {
     DropFarEnd();
     // The client hears why while nothing of the answer has reached it; else it sees the end.
-    if (!exchange.ClientHeard()) AnswerAndClose(http::OwnAnswer("502 Bad Gateway"));
+    if (!exchange->ClientHeard()) AnswerAndClose(http::OwnAnswer("502 Bad Gateway"));
     else CloseAfterWrites();
 }
 
 void ClientConnection::ForwardEnded(FarEnd::Read how) {
-    if (!exchange.Active()) {
+    if (!exchange->Active()) {
         // A kept far end gone between requests: the next one opens another.
         DropFarEnd();
-    } else if (how != FarEnd::Read::Forged && !retryHead.empty() && !exchange.AnswerBegun()) {
-        std::string head = std::move(retryHead);
+    } else if (how != FarEnd::Read::Forged && mayRetry && !exchange->AnswerBegun()) {
+        mayRetry = false;
         DropFarEnd();
         Open(destination, Via::HttpForward);
         if (closed || stage != Stage::Forward) return;
-        upOut = std::move(head);
+        upOut = exchange->OriginHead();
         AdvanceForward();
-    } else if (how == FarEnd::Read::End && exchange.AnswerEnded() == http::HttpExchange::Answer::Done) {
+    } else if (how == FarEnd::Read::End && exchange->AnswerEnded() == http::HttpExchange::Answer::Done) {
         FinishExchange();
     } else {
         GiveUpOnAnswer();

@@ -36,7 +36,7 @@ bool HttpExchange::Begin(const RequestHead& request, const ProxyRequest& proxy) 
     keepClient = ClientKeepsConnection(request) && !framing.droppedLength;
     lastRequest = !keepClient;
     keepOrigin = false;
-    originHead = OriginHead(request, proxy, framing, lastRequest);
+    originHead = http::OriginHead(request, proxy, framing, lastRequest);
     requestBody.Start(framing, true);
     active = true;
     heard = false;

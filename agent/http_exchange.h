@@ -17,8 +17,8 @@ class HttpExchange {
 public:
     // Takes a request; false when its framing is ambiguous or malformed (answer 400).
     bool Begin(const RequestHead& request, const ProxyRequest& proxy);
-    // The head for the origin, once per exchange.
-    std::string TakeOriginHead() { return std::move(originHead); }
+    // The head for the origin.
+    const std::string& OriginHead() const { return originHead; }
 
     // How many of `length` bytes from the client belong to the request's body: they go on
     // as they are.

@@ -25,7 +25,6 @@ Outcome RunExchange(const std::string& requestText, const std::string& body, con
     http::HttpExchange exchange;
     outcome.begun = exchange.Begin(head, proxy);
     if (!outcome.begun) return outcome;
-    exchange.TakeOriginHead();
     EXPECT_EQ(exchange.TakeRequestBody(body.data(), body.size()), body.size());
     for (size_t at = 0; at < answer.size() && outcome.result == Answer::More; at += piece) {
         std::string own;
@@ -141,7 +140,7 @@ TEST(HttpExchange, ARequestIsTakenToTheEndOfItsBody) {
     ASSERT_TRUE(http::ReadProxyRequest(head, proxy));
     http::HttpExchange exchange;
     ASSERT_TRUE(exchange.Begin(head, proxy));
-    EXPECT_EQ(exchange.TakeOriginHead(), "POST /p HTTP/1.1\r\nHost: o.test\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(exchange.OriginHead(), "POST /p HTTP/1.1\r\nHost: o.test\r\nContent-Length: 5\r\n\r\n");
     EXPECT_EQ(exchange.TakeRequestBody("hel", 3), 3u);
     EXPECT_FALSE(exchange.RequestWhole());
     // An answer before the body is whole: where the next request would begin is unsure.
