@@ -270,17 +270,16 @@ class Origin(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.server_close()
 
 
-class HoldingServer:
-    """A far end on 127.0.0.1 that accepts connections and never says a word; with `echo` it
-    sends back whatever it receives instead."""
+class _LoopbackServer:
+    """A listener on `host`:`port` whose every connection is kept (and closed with it) and
+    handed to `_serve` on a thread of its own."""
 
-    def __init__(self, port, echo=False, host="127.0.0.1"):
+    def __init__(self, port, host="127.0.0.1", backlog=64):
         self.listener = socket.socket()
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind((host, port))
-        self.listener.listen(64)
-        self.echo = echo
-        self.held = []
+        self.listener.listen(backlog)
+        self.conns = []
         threading.Thread(target=self._accept, daemon=True).start()
 
     def _accept(self):
@@ -289,12 +288,31 @@ class HoldingServer:
                 conn, _ = self.listener.accept()
             except OSError:
                 return
-            self.held.append(conn)
-            if self.echo:
-                threading.Thread(target=self._echo, args=(conn,), daemon=True).start()
+            self.conns.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
-    @staticmethod
-    def _echo(conn):
+    def _serve(self, conn):
+        pass
+
+    def close(self):
+        for s in [self.listener] + self.conns:
+            try:
+                s.close()
+            except OSError:
+                pass
+
+
+class HoldingServer(_LoopbackServer):
+    """A far end on 127.0.0.1 that accepts connections and never says a word; with `echo` it
+    sends back whatever it receives instead."""
+
+    def __init__(self, port, echo=False, host="127.0.0.1"):
+        self.echo = echo
+        super().__init__(port, host)
+
+    def _serve(self, conn):
+        if not self.echo:
+            return
         try:
             while True:
                 data = conn.recv(65536)
@@ -303,13 +321,6 @@ class HoldingServer:
                 conn.sendall(data)
         except OSError:
             pass
-
-    def close(self):
-        for s in [self.listener] + self.held:
-            try:
-                s.close()
-            except OSError:
-                pass
 
 
 def socks5_open(proxy_port, host, port, timeout=20):
@@ -462,7 +473,7 @@ def get_request(url, headers=b"", method=b"GET", version=b"HTTP/1.1"):
     return b"%s %s %s\r\nHost: %s\r\n%s\r\n" % (method, url.encode(), version, authority, headers)
 
 
-class RawOrigin:
+class RawOrigin(_LoopbackServer):
     """A web server on 127.0.0.1 that keeps its connections and answers each request with
     the bytes `answers` gives for its path (then closes, for an answer marked so), or a
     short JSON text of what it got. An answer may be a function of how many requests the
@@ -473,21 +484,7 @@ class RawOrigin:
         self.answers = answers or {}
         self.requests = []
         self.lock = threading.Lock()
-        self.listener = socket.socket()
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", port))
-        self.listener.listen(64)
-        self.conns = []
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.listener.accept()
-            except OSError:
-                return
-            self.conns.append(conn)
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+        super().__init__(port)
 
     def _serve(self, conn):
         f = conn.makefile("rb")
@@ -540,13 +537,6 @@ class RawOrigin:
         with self.lock:
             return [r["path"] for r in self.requests]
 
-    def close(self):
-        for s in [self.listener] + self.conns:
-            try:
-                s.close()
-            except OSError:
-                pass
-
 
 def _master_key(password, size):
     key, block = b"", b""
@@ -556,7 +546,7 @@ def _master_key(password, size):
     return key[:size]
 
 
-class DrippingServer:
+class DrippingServer(_LoopbackServer):
     """Plays a Shadowsocks server (aes-128-gcm) whose answer comes slowly: to every
     connection that sends something it sends a small first chunk at once, then a chunk of
     `size` payload bytes a few bytes at a time over `seconds`, then holds the connection.
@@ -567,12 +557,7 @@ class DrippingServer:
         self.first = b"first"
         self.second = payload_bytes(size, seed=5)
         self.seconds = seconds
-        self.listener = socket.socket()
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", port))
-        self.listener.listen(16)
-        self.conns = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        super().__init__(port, backlog=16)
 
     def _seal(self, subkey, counter, data):
         nonce = counter.to_bytes(12, "little")
@@ -582,15 +567,6 @@ class DrippingServer:
     def _chunk(self, subkey, counter, payload):
         return (self._seal(subkey, counter, len(payload).to_bytes(2, "big")) +
                 self._seal(subkey, counter + 1, payload))
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.listener.accept()
-            except OSError:
-                return
-            self.conns.append(conn)
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _serve(self, conn):
         try:
@@ -606,10 +582,3 @@ class DrippingServer:
                 time.sleep(self.seconds / steps)
         except OSError:
             pass
-
-    def close(self):
-        for s in [self.listener] + self.conns:
-            try:
-                s.close()
-            except OSError:
-                pass
